@@ -1,0 +1,59 @@
+// The global build settings of one run: what the configuration and the tool
+// discovery found, what the command line switched on, and the script text.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "config/platform.h"
+
+namespace tolvex {
+
+class WdProject;
+
+struct Settings {
+  explicit Settings(const Platform& platform);
+
+  Platform platform;  // lUnix, separator, line end, cExeExt
+
+  std::string cIniPath;
+  WdProject* oPrj = nullptr;
+  bool lQuiet = false;
+
+  std::string cHrbPath;
+  std::string cHrbBinPath;
+  std::string cHrbIncPath;
+  std::string cHrbDefFlags = "-n -q -w";
+
+  std::string cGuiId = "wendix";
+  std::string cGuiPath;
+  std::string cGuiIncPath;
+  std::string cGuiLibPath;
+
+  bool lHrbPathIni = false;
+  bool lHrbBinPathIni = false;
+  bool lHrbIncPathIni = false;
+  bool lGuiPathIni = false;
+
+  std::vector<std::string> aHelp;
+
+  std::string cHrbLibs;
+  std::string cHrbVmMt = "hbvmmt";
+  std::string cHrbVm = "hbvm";
+  std::string cGuiLibs;
+
+  std::string cViewFont;
+  bool lViewProgress = true;
+  std::string cViewExt;
+
+  bool lCreateScr = false;
+  std::string cScript;
+
+  bool lUnix() const { return platform.lUnix; }
+  const std::string& cExeExt() const { return platform.cExeExt; }
+};
+
+// The title printed before the usage lines.
+extern const char kUsageTitle[];
+
+}  // namespace tolvex

@@ -1,0 +1,76 @@
+// The operating system behind a narrow interface. One implementation per
+// system: os_posix.cc and os_win32.cc. Nothing above src/os includes a
+// system header.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolvex::os {
+
+// Milliseconds since 1970-01-01 00:00 UTC.
+using TimeMs = std::int64_t;
+
+// --- Files and directories ---------------------------------------------
+// True when an entry matches `name` (which may hold "*" and "?") and is a
+// regular file that is neither hidden nor a system file.
+bool FileExists(const std::string& name);
+// Names (without directory) of the regular, not hidden files that match the
+// mask's name pattern, in the system's listing order (sorted on Unix).
+std::vector<std::string> ListDirectory(const std::string& mask);
+bool IsDirectory(const std::string& path);
+// Creates the directory and every missing parent; true when it exists after.
+bool MakeDirectories(const std::string& path);
+bool RemoveFile(const std::string& path);
+std::optional<TimeMs> LastWriteTime(const std::string& path);
+// Whole-file read in binary; nullopt when the file cannot be read.
+std::optional<std::string> ReadFile(const std::string& path);
+bool WriteFile(const std::string& path, std::string_view bytes);
+// Adds the owner's execute permission (no-op where there is none).
+bool AddOwnerExecute(const std::string& path);
+
+// --- Places ------------------------------------------------------------
+// The current directory as an absolute path that ends with a separator.
+std::string CurrentPath();
+// The directory of the running program, with a trailing separator.
+std::string ProgramDirectory();
+
+// --- Environment -------------------------------------------------------
+// An unset variable reads as "".
+std::string GetEnv(const std::string& name);
+bool IsEnvSet(const std::string& name);
+void SetEnv(const std::string& name, const std::string& value);
+void UnsetEnv(const std::string& name);
+
+// --- Clock -------------------------------------------------------------
+TimeMs Now();
+// Midnight, local time, of the day that holds `t`.
+TimeMs LocalMidnight(TimeMs t);
+
+// --- Console -----------------------------------------------------------
+void WriteStdout(std::string_view bytes);
+void SetStdoutBinary();
+// Waits `ms` milliseconds; a key pressed on the console ends the wait and
+// is consumed. A plain wait when no console keyboard is attached.
+void PauseOrKey(int ms);
+
+// --- Processes ---------------------------------------------------------
+enum RunStatus {
+  kRunStarted = 0,
+  kRunNoPipe = 1,        // the pipe could not be created
+  kRunPipeSetup = 2,     // its read end could not be made non-inheritable
+  kRunNotStarted = 3,    // the program could not be started
+};
+
+// Runs one command line with no standard input, standard output and
+// standard error joined in one pipe, in a console of its own, hidden.
+// Every chunk read from the pipe goes to `on_output`; returns when every
+// writer has closed the pipe.
+RunStatus RunCommand(const std::string& command_line,
+                     const std::function<void(std::string_view)>& on_output);
+
+}  // namespace tolvex::os

@@ -1,0 +1,12 @@
+#include "process/console.h"
+
+#include "os/os.h"
+
+namespace tolvex {
+
+StdoutConsole::StdoutConsole() { os::SetStdoutBinary(); }
+StdoutConsole::~StdoutConsole() = default;
+void StdoutConsole::Write(std::string_view bytes) { os::WriteStdout(bytes); }
+void StdoutConsole::Pause() { os::PauseOrKey(50); }
+
+}  // namespace tolvex

@@ -1,0 +1,37 @@
+// Where everything Tolvex prints goes: bytes to standard output, and the
+// short progress pause. Tests use CapturedConsole to see the exact bytes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tolvex {
+
+class Console {
+ public:
+  virtual ~Console() = default;
+  virtual void Write(std::string_view bytes) = 0;
+  // The 50 ms progress pause; a key pressed on a terminal ends it.
+  virtual void Pause() = 0;
+};
+
+// Writes to the process's standard output (binary, no line-end conversion).
+class StdoutConsole : public Console {
+ public:
+  StdoutConsole();
+  ~StdoutConsole() override;
+  void Write(std::string_view bytes) override;
+  void Pause() override;
+};
+
+// Keeps what was written; counts the pauses instead of waiting.
+class CapturedConsole : public Console {
+ public:
+  void Write(std::string_view bytes) override { text.append(bytes); }
+  void Pause() override { ++pauses; }
+
+  std::string text;
+  int pauses = 0;
+};
+
+}  // namespace tolvex

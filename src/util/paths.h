@@ -1,0 +1,38 @@
+// File-name rules and the file-system rules every room relies on.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tolvex {
+
+struct Platform;
+
+// Everything up to and including the last "\", "/" or ":"; "" without one.
+std::string FileDirectory(std::string_view name);
+// The rest after the directory part.
+std::string FileNameExt(std::string_view name);
+// From the last "." of the name with extension, unless that dot comes first.
+std::string FileExtension(std::string_view name);
+// The name with extension without its extension.
+std::string FileName(std::string_view name);
+// Directory, name and the new extension (a "." put before it when missing).
+std::string ReplaceExtension(std::string_view name, std::string_view ext);
+// True when the name with extension holds a "." anywhere.
+bool HasExtension(std::string_view name);
+// True when the text from the last "." of the name with extension, in lower
+// case, is ".wdprj" (so ".wdprj" itself is a project file name).
+bool IsProjectFileName(std::string_view name);
+
+// The current directory with a trailing separator.
+std::string CURRPATH();
+// Reads a response file (join: line ends become spaces) or an include file;
+// nullopt when it is not found.
+std::optional<std::string> ADDFROMFILE(std::string_view name, bool join);
+
+// Whole-file read: "" when unreadable; one trailing Ctrl-Z dropped.
+std::string ReadWholeFile(const std::string& path);
+void WriteWholeFile(const std::string& path, std::string_view bytes);
+
+}  // namespace tolvex
