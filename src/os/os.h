@@ -69,8 +69,11 @@ enum RunStatus {
 // Runs one command line with no standard input, standard output and
 // standard error joined in one pipe, in a console of its own, hidden.
 // Every chunk read from the pipe goes to `on_output`; returns when every
-// writer has closed the pipe.
+// writer has closed the pipe and the program has ended. `exit_code`, when
+// given, receives the program's exit status (tests use it; builds do not).
+// Implemented in subprocess_posix.cc / subprocess_win32.cc.
 RunStatus RunCommand(const std::string& command_line,
-                     const std::function<void(std::string_view)>& on_output);
+                     const std::function<void(std::string_view)>& on_output,
+                     int* exit_code = nullptr);
 
 }  // namespace tolvex::os

@@ -21,7 +21,4 @@ TimeMs LocalMidnight(TimeMs t) { return t; }
 void WriteStdout(std::string_view) {}
 void SetStdoutBinary() {}
 void PauseOrKey(int) {}
-RunStatus RunCommand(const std::string&, const std::function<void(std::string_view)>&) {
-  return kRunNotStarted;
-}
 }  // namespace tolvex::os
