@@ -1,0 +1,180 @@
+#include "support/sandbox.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+#include "os/os.h"
+
+#ifndef TOLVEXC_PATH
+#define TOLVEXC_PATH ""
+#endif
+#ifndef TOLVEX_FAKES_DIR
+#define TOLVEX_FAKES_DIR ""
+#endif
+
+namespace fs = std::filesystem;
+
+namespace tolvex::testing {
+
+namespace {
+
+#ifdef _WIN32
+constexpr char kSeparator = '\\';
+constexpr const char* kExeExt = ".exe";
+#else
+constexpr char kSeparator = '/';
+constexpr const char* kExeExt = "";
+#endif
+
+// Variables a run must not inherit from the machine.
+const char* const kClearedVariables[] = {"HB_PATH", "HB_ROOT", "LIBPATH", "LIB", "INCLUDE"};
+
+std::string UniqueName() {
+  std::random_device device;
+  std::mt19937_64 generator(device() ^
+                            static_cast<unsigned long long>(
+                                std::chrono::steady_clock::now().time_since_epoch().count()));
+  std::ostringstream name;
+  name << "tolvex-test-" << std::hex << generator();
+  return name.str();
+}
+
+std::string WithPlatformSeparators(std::string text) {
+  for (char& c : text) {
+    if (c == '/' || c == '\\') c = kSeparator;
+  }
+  return text;
+}
+
+// One argument as the child's command-line splitter reads it back.
+std::string QuoteArgument(const std::string& arg) {
+#ifdef _WIN32
+  if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
+  std::string quoted = "\"";
+  size_t backslashes = 0;
+  for (char c : arg) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == '"') quoted.append(backslashes * 2 + 1, '\\');
+    else quoted.append(backslashes, '\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(backslashes * 2, '\\');
+  return quoted + "\"";
+#else
+  if (!arg.empty() && arg.find_first_of(" \t\"'") == std::string::npos) return arg;
+  // Double quotes group unless the argument holds one; then single quotes.
+  char quote = arg.find('"') == std::string::npos ? '"' : '\'';
+  return quote + arg + quote;
+#endif
+}
+
+// Sets variables for the duration of one run and puts the old ones back.
+class ScopedEnvironment {
+ public:
+  void Set(const std::string& name, const std::optional<std::string>& value) {
+    saved_.emplace_back(name, os::IsEnvSet(name) ? std::optional(os::GetEnv(name)) : std::nullopt);
+    if (value) os::SetEnv(name, *value);
+    else os::UnsetEnv(name);
+  }
+  ~ScopedEnvironment() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->second) os::SetEnv(it->first, *it->second);
+      else os::UnsetEnv(it->first);
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+class ScopedCurrentDirectory {
+ public:
+  explicit ScopedCurrentDirectory(const fs::path& dir) : saved_(fs::current_path()) {
+    fs::current_path(dir);
+  }
+  ~ScopedCurrentDirectory() {
+    std::error_code ignored;
+    fs::current_path(saved_, ignored);
+  }
+
+ private:
+  fs::path saved_;
+};
+
+}  // namespace
+
+Sandbox::Sandbox() {
+  fs::path dir = fs::temp_directory_path() / UniqueName();
+  fs::create_directories(dir / "prog");
+  fs::create_directories(dir / "bin");
+  dir_ = fs::canonical(dir).string();
+  if (dir_.back() != kSeparator) dir_ += kSeparator;
+  fs::copy_file(TOLVEXC_PATH, Path("prog/tolvexc") + kExeExt, fs::copy_options::overwrite_existing);
+}
+
+Sandbox::~Sandbox() {
+  std::error_code ignored;
+  fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
+  fs::remove_all(dir_, ignored);
+}
+
+std::string Sandbox::Path(const std::string& relative) const {
+  return dir_ + WithPlatformSeparators(relative);
+}
+
+void Sandbox::Write(const std::string& relative, const std::string& bytes) const {
+  fs::path path = Path(relative);
+  if (path.has_parent_path()) fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string Sandbox::Read(const std::string& relative) const {
+  std::ifstream in(Path(relative), std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool Sandbox::Exists(const std::string& relative) const { return fs::exists(Path(relative)); }
+
+void Sandbox::MakeDir(const std::string& relative) const { fs::create_directories(Path(relative)); }
+
+void Sandbox::InstallFake(const std::string& fake, const std::string& relative) const {
+  fs::path target = Path(relative) + kExeExt;
+  if (target.has_parent_path()) fs::create_directories(target.parent_path());
+  fs::path source = fs::path(TOLVEX_FAKES_DIR) / (fake + kExeExt);
+  fs::copy_file(source, target, fs::copy_options::overwrite_existing);
+  fs::permissions(target, fs::perms::owner_all, fs::perm_options::add);
+}
+
+RunResult Sandbox::Run(const std::vector<std::string>& args,
+                       const std::map<std::string, std::string>& env,
+                       const std::string& cwd) const {
+  ScopedEnvironment environment;
+  for (const char* name : kClearedVariables) environment.Set(name, std::nullopt);
+  if (!env.count("PATH")) environment.Set("PATH", BinDir());
+  for (const auto& [name, value] : env) environment.Set(name, value);
+  ScopedCurrentDirectory current(cwd.empty() ? dir_ : Path(cwd));
+
+  std::string command = QuoteArgument(ProgramDir() + "tolvexc" + kExeExt);
+  for (const std::string& arg : args) command += " " + QuoteArgument(arg);
+
+  RunResult result;
+  os::RunStatus status = os::RunCommand(
+      command, [&](std::string_view chunk) { result.output.append(chunk); }, &result.exit_code);
+  if (status != os::kRunStarted) throw std::runtime_error("tolvexc did not start: " + command);
+  return result;
+}
+
+}  // namespace tolvex::testing
