@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# Tolvex benchmarks. Each figure is a ratio measured side by side in one run
+# against a peer tool, printed with the absolute times.
+#   bench/run.sh [path/to/tolvexc]     (default: build/tolvexc)
+# Needs gcc, ninja (ninja-build), make and /usr/bin/time (time).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+tolvexc=$(realpath "${1:-$root/build/tolvexc}")
+sources=${BENCH_SOURCES:-10000}
+runner_sources=${BENCH_RUNNER_SOURCES:-500}
+spew_bytes=${BENCH_SPEW_BYTES:-$((64 * 1024 * 1024))}
+pause_ms=50
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/bin" "$work/prog"
+gcc -O2 -o "$work/bin/gcc" "$root/bench/trivial_cc.c"
+ln -s gcc "$work/bin/ar"
+cp "$tolvexc" "$work/prog/tolvexc"
+# A configuration that needs no Harbour and no pkg-config: the trivial
+# compiler on PATH stands in for gcc and ar.
+cat > "$work/prog/tolvex.ini" <<INI
+[HARBOUR]
+harbour_path=$work/hb
+[C_COMPILER]
+id=gcc
+family=gcc
+bin_path=$work/bin
+harbour_lib_path=$work/hb/lib
+def_cflags=-c
+def_linkflags=-s
+def_linkflagscons=-s
+INI
+export PATH="$work/bin:$PATH"
+tvx="$work/prog/tolvexc"
+
+now_ms() { date +%s%3N; }
+# elapsed_ms COMMAND... : runs it with output discarded, prints milliseconds.
+elapsed_ms() {
+  local start end
+  start=$(now_ms)
+  "$@" >/dev/null 2>&1
+  end=$(now_ms)
+  echo $((end - start))
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0) b = 1; printf "%.2f", a / b }'; }
+report() {  # name tolvex_ms peer_name peer_ms
+  printf '%-34s tolvexc %7d ms   %-16s %7d ms   ratio %s\n' "$1" "$2" "$3" "$4" "$(ratio "$2" "$4")"
+}
+
+# make_tree DIR COUNT: COUNT C sources, half matched by a wildcard line and
+# half named one per line, with the equivalent build.ninja and Makefile.
+make_tree() {
+  local dir=$1 count=$2 half=$(( $2 / 2 )) i
+  mkdir -p "$dir/src" "$dir/obj/gcc"
+  {
+    echo "srcpath=src/"
+    echo "objpath=obj"
+    echo "outname=app"
+    echo "makemode=on"
+    echo "w*.c"
+  } > "$dir/app.wdprj"
+  {
+    echo "rule cc"
+    echo "  command = gcc -c -I. -I. -o\$out \$in"
+    echo "rule link"
+    echo "  command = gcc \$in -oapp"
+  } > "$dir/build.ninja"
+  echo "all: app" > "$dir/Makefile"
+  local objs=""
+  for ((i = 0; i < count; i++)); do
+    local name
+    if ((i < half)); then name=$(printf 'w%05d' "$i"); else name=$(printf 'e%05d' "$i"); fi
+    : > "$dir/src/$name.c"
+    ((i >= half)) && echo "$name.c" >> "$dir/app.wdprj"
+    echo "build obj/gcc/$name.o: cc src/$name.c" >> "$dir/build.ninja"
+    printf 'obj/gcc/%s.o: src/%s.c\n\tgcc -c -I. -I. -o$@ $<\n' "$name" "$name" >> "$dir/Makefile"
+    objs+=" obj/gcc/$name.o"
+  done
+  echo "build app: link$objs" >> "$dir/build.ninja"
+  printf 'app:%s\n\tgcc $^ -oapp\n' "$objs" >> "$dir/Makefile"
+}
+
+echo "Tolvex benchmarks on $(nproc) cores; tolvexc: $tolvexc"
+
+# 1. Script generation at scale.
+make_tree "$work/scale" "$sources"
+cd "$work/scale"
+t_tvx=$(elapsed_ms "$tvx" -creatscr app.wdprj)
+t_ninja=$(elapsed_ms ninja -t commands)
+lines=$(wc -l < _wdprj.sh)
+report "1. script, $sources sources" "$t_tvx" "ninja -t commands" "$t_ninja"
+echo "   (script of $lines lines)"
+
+# 2. Make-mode no-op: everything up to date.
+"$tvx" app.wdprj >/dev/null 2>&1 || true
+ninja >/dev/null 2>&1
+t_tvx=$(elapsed_ms "$tvx" app.wdprj)
+t_ninja=$(elapsed_ms ninja)
+report "2. make-mode no-op, $sources" "$t_tvx" "ninja (no-op)" "$t_ninja"
+echo "   (the link still runs in tolvexc: it has no up-to-date test for the output;" \
+     "4 progress pauses = $((4 * pause_ms)) ms of it)"
+
+# 3. Runner overhead: a full build of few sources, one tool run per source.
+make_tree "$work/runner" "$runner_sources"
+cd "$work/runner"
+sed -i '/^makemode=/d' app.wdprj
+t_tvx=$(elapsed_ms "$tvx" app.wdprj)
+t_make=$(elapsed_ms make -j1 -B)
+# Each compile shows its command and its output; the summary, the link
+# command, its output and the result line make four more progress lines.
+pauses=$((2 * runner_sources + 4))
+pause_total=$((pauses * pause_ms))
+report "3. runner, $runner_sources compiles" "$t_tvx" "make -j1" "$t_make"
+echo "   progress pauses: $pauses x $pause_ms ms = $pause_total ms;" \
+     "tolvexc without them: $((t_tvx - pause_total)) ms, ratio $(ratio $((t_tvx - pause_total)) "$t_make")"
+
+# 4. Output capture: one tool that writes 64 MiB.
+mkdir -p "$work/spew" && cd "$work/spew"
+: > big.c
+head -c "$spew_bytes" /dev/zero | tr '\0' 'x' > bytes.txt
+peak() { /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -n 1; }
+export TRIVIAL_CC_SPEW=$spew_bytes
+t_tvx=$(elapsed_ms "$tvx" -lib big.c)
+m_tvx=$(peak "$tvx" -lib big.c)
+unset TRIVIAL_CC_SPEW
+t_cat=$(elapsed_ms cat bytes.txt)
+m_cat=$(peak cat bytes.txt)
+report "4. capture $((spew_bytes / 1048576)) MiB" "$t_tvx" "cat" "$t_cat"
+echo "   peak memory: tolvexc ${m_tvx} KiB, cat ${m_cat} KiB" \
+     "(tolvexc holds the whole output, as it must to test it for errors)"

@@ -1,0 +1,34 @@
+/* A stand-in C compiler, librarian and linker for the benchmarks: it only
+ * creates the file named by "-o<file>", "-o <file>" or, after "rc", the
+ * archive name. With TRIVIAL_CC_SPEW=<bytes> it first writes that many
+ * bytes to standard output. */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static void touch(const char *path) {
+  FILE *f = fopen(path, "wb");
+  if (f) fclose(f);
+}
+
+static void spew(long long bytes) {
+  static char line[4096];
+  memset(line, 'x', sizeof line);
+  line[sizeof line - 1] = '\n';
+  while (bytes > 0) {
+    size_t n = bytes < (long long)sizeof line ? (size_t)bytes : sizeof line;
+    fwrite(line, 1, n, stdout);
+    bytes -= (long long)n;
+  }
+}
+
+int main(int argc, char **argv) {
+  const char *bytes = getenv("TRIVIAL_CC_SPEW");
+  if (bytes) spew(atoll(bytes));
+  for (int i = 1; i < argc; ++i) {
+    if (strcmp(argv[i], "-o") == 0 && i + 1 < argc) touch(argv[++i]);
+    else if (strncmp(argv[i], "-o", 2) == 0 && argv[i][2]) touch(argv[i] + 2);
+    else if (strcmp(argv[i], "rc") == 0 && i + 1 < argc) touch(argv[++i]);
+  }
+  return 0;
+}
