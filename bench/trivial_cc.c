@@ -1,7 +1,7 @@
 /* A stand-in C compiler, librarian and linker for the benchmarks: it only
  * creates the file named by "-o<file>", "-o <file>" or, after "rc", the
- * archive name. With TRIVIAL_CC_SPEW=<bytes> it first writes that many
- * bytes to standard output. */
+ * archive name. With TRIVIAL_CC_SPEW=<bytes> a compile ("-c") first
+ * writes that many bytes to standard output. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -24,7 +24,12 @@ static void spew(long long bytes) {
 
 int main(int argc, char **argv) {
   const char *bytes = getenv("TRIVIAL_CC_SPEW");
-  if (bytes) spew(atoll(bytes));
+  for (int i = 1; bytes && i < argc; ++i) {
+    if (strcmp(argv[i], "-c") == 0) {
+      spew(atoll(bytes));
+      break;
+    }
+  }
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "-o") == 0 && i + 1 < argc) touch(argv[++i]);
     else if (strncmp(argv[i], "-o", 2) == 0 && argv[i][2]) touch(argv[i] + 2);
