@@ -1,24 +1,264 @@
-// Placeholder until the POSIX side is built.
+// The file layer, places, environment, clock and console on POSIX systems.
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <limits.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
 #include "os/os.h"
+
 namespace tolvex::os {
-bool FileExists(const std::string&) { return false; }
-std::vector<std::string> ListDirectory(const std::string&) { return {}; }
-bool IsDirectory(const std::string&) { return false; }
-bool MakeDirectories(const std::string&) { return false; }
-bool RemoveFile(const std::string&) { return false; }
-std::optional<TimeMs> LastWriteTime(const std::string&) { return std::nullopt; }
-std::optional<std::string> ReadFile(const std::string&) { return std::nullopt; }
-bool WriteFile(const std::string&, std::string_view) { return false; }
-bool AddOwnerExecute(const std::string&) { return false; }
-std::string CurrentPath() { return "/"; }
-std::string ProgramDirectory() { return "/"; }
-std::string GetEnv(const std::string&) { return ""; }
-bool IsEnvSet(const std::string&) { return false; }
-void SetEnv(const std::string&, const std::string&) {}
-void UnsetEnv(const std::string&) {}
-TimeMs Now() { return 0; }
-TimeMs LocalMidnight(TimeMs t) { return t; }
-void WriteStdout(std::string_view) {}
+
+namespace {
+
+bool IsRegularFile(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool HasWildcard(std::string_view text) {
+  return text.find_first_of("*?") != std::string_view::npos;
+}
+
+// A mask split into the directory to read ("" for the current one, else
+// ending in "/") and the pattern of the names.
+struct Mask {
+  std::string dir;
+  std::string pattern;
+};
+
+Mask SplitMask(const std::string& mask) {
+  std::size_t slash = mask.rfind('/');
+  if (slash == std::string::npos) return {"", mask};
+  return {mask.substr(0, slash + 1), mask.substr(slash + 1)};
+}
+
+// Only "*" and "?" are wildcards: "[" and "\" match themselves.
+std::string FnmatchPattern(std::string_view pattern) {
+  std::string result;
+  for (char c : pattern) {
+    if (c == '[' || c == '\\') result.push_back('\\');
+    result.push_back(c);
+  }
+  return result;
+}
+
+// Regular files of `mask` (dot files only when the pattern starts with ".",
+// as the shell does), in byte order.
+std::vector<std::string> MatchingFiles(const Mask& mask) {
+  const std::string pattern = FnmatchPattern(mask.pattern.empty() ? "*" : mask.pattern);
+  std::vector<std::string> names;
+  std::error_code error;
+  std::filesystem::directory_iterator it(mask.dir.empty() ? "." : mask.dir, error);
+  for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+    std::string name = it->path().filename().string();
+    if (::fnmatch(pattern.c_str(), name.c_str(), FNM_PERIOD) == 0 &&
+        IsRegularFile(mask.dir + name)) {
+      names.push_back(std::move(name));
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+std::string WorkingDirectory() {
+  std::string buffer(PATH_MAX, '\0');
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return "";
+    buffer.resize(buffer.size() * 2);
+  }
+  buffer.resize(buffer.find('\0'));
+  return buffer;
+}
+
+std::string WithTrailingSlash(std::string path) {
+  if (path.empty() || path.back() != '/') path += '/';
+  return path;
+}
+
+TimeMs ToMs(const struct timespec& t) {
+  return static_cast<TimeMs>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+void Sleep(int ms) {
+  struct timespec left = {ms / 1000, (ms % 1000) * 1000000L};
+  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+// Only a foreground process may change the terminal's mode; a background
+// one would be stopped by SIGTTOU.
+bool OwnsTerminal() {
+  return ::isatty(STDIN_FILENO) && ::tcgetpgrp(STDIN_FILENO) == ::getpgrp();
+}
+
+// Waits for a key in non-canonical mode; the key is read so that it does not
+// reach whatever reads the terminal next.
+void WaitForKey(int ms, const struct termios& saved) {
+  struct termios raw = saved;
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) {
+    Sleep(ms);
+    return;
+  }
+  struct pollfd in = {STDIN_FILENO, POLLIN, 0};
+  if (::poll(&in, 1, ms) > 0 && (in.revents & POLLIN)) {
+    char key[16];
+    (void)!::read(STDIN_FILENO, key, sizeof key);
+  }
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+}
+
+}  // namespace
+
+// --- Files and directories ---------------------------------------------
+
+bool FileExists(const std::string& name) {
+  Mask mask = SplitMask(name);
+  if (!HasWildcard(mask.pattern)) return IsRegularFile(name);
+  return !MatchingFiles(mask).empty();
+}
+
+std::vector<std::string> ListDirectory(const std::string& mask) {
+  return MatchingFiles(SplitMask(mask));
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool MakeDirectories(const std::string& path) {
+  if (path.empty()) return false;
+  for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
+    ::mkdir(path.substr(0, slash).c_str(), 0777);
+  }
+  ::mkdir(path.c_str(), 0777);
+  return IsDirectory(path);
+}
+
+bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+std::optional<TimeMs> LastWriteTime(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return ToMs(info.st_mtim);
+}
+
+std::optional<std::string> ReadFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string bytes;
+  char chunk[65536];
+  while (true) {
+    ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    bytes.append(chunk, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+bool WriteFile(const std::string& path, std::string_view bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool written = WriteAll(fd, bytes);
+  return ::close(fd) == 0 && written;
+}
+
+bool AddOwnerExecute(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return false;
+  return ::chmod(path.c_str(), (info.st_mode & 07777) | S_IXUSR) == 0;
+}
+
+// --- Places ------------------------------------------------------------
+
+std::string CurrentPath() { return WithTrailingSlash(WorkingDirectory()); }
+
+std::string ProgramDirectory() {
+  char resolved[PATH_MAX];
+  if (::realpath("/proc/self/exe", resolved) == nullptr) return CurrentPath();
+  std::string exe(resolved);
+  return exe.substr(0, exe.rfind('/') + 1);
+}
+
+// --- Environment -------------------------------------------------------
+
+std::string GetEnv(const std::string& name) {
+  const char* value = ::getenv(name.c_str());
+  return value ? value : "";
+}
+
+bool IsEnvSet(const std::string& name) { return ::getenv(name.c_str()) != nullptr; }
+
+void SetEnv(const std::string& name, const std::string& value) {
+  ::setenv(name.c_str(), value.c_str(), 1);
+}
+
+void UnsetEnv(const std::string& name) { ::unsetenv(name.c_str()); }
+
+// --- Clock -------------------------------------------------------------
+
+TimeMs Now() {
+  struct timespec now;
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return ToMs(now);
+}
+
+TimeMs LocalMidnight(TimeMs t) {
+  time_t seconds = static_cast<time_t>(t >= 0 ? t / 1000 : (t - 999) / 1000);
+  struct tm local;
+  if (::localtime_r(&seconds, &local) == nullptr) return t;
+  local.tm_hour = 0;
+  local.tm_min = 0;
+  local.tm_sec = 0;
+  local.tm_isdst = -1;
+  return static_cast<TimeMs>(::mktime(&local)) * 1000;
+}
+
+// --- Console -----------------------------------------------------------
+
+void WriteStdout(std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes); }
+
 void SetStdoutBinary() {}
-void PauseOrKey(int) {}
+
+void PauseOrKey(int ms) {
+  struct termios saved;
+  if (OwnsTerminal() && ::tcgetattr(STDIN_FILENO, &saved) == 0) {
+    WaitForKey(ms, saved);
+  } else {
+    Sleep(ms);
+  }
+}
+
 }  // namespace tolvex::os

@@ -1,0 +1,109 @@
+#include "util/paths.h"
+
+#include "os/os.h"
+#include "util/strings.h"
+
+namespace tolvex {
+
+namespace {
+
+constexpr char kCtrlZ = '\x1A';
+
+// Index just past the directory part: after the last "\", "/" or ":".
+std::size_t NameStart(std::string_view name) {
+  std::size_t last = name.find_last_of("\\/:");
+  return last == std::string_view::npos ? 0 : last + 1;
+}
+
+// Where the extension of the name with extension begins; npos when none.
+std::size_t ExtensionStart(std::string_view name_ext) {
+  std::size_t dot = name_ext.rfind('.');
+  return (dot == std::string_view::npos || dot == 0) ? std::string_view::npos : dot;
+}
+
+std::string RemoveAll(std::string_view text, char c) {
+  std::string result;
+  result.reserve(text.size());
+  for (char ch : text) {
+    if (ch != c) result.push_back(ch);
+  }
+  return result;
+}
+
+// The file ADDFROMFILE reads: the current directory first, then the
+// program's own one, for a bare name; the name itself otherwise.
+std::optional<std::string> FindListFile(const std::string& name) {
+  if (!FileDirectory(name).empty()) {
+    if (os::FileExists(name)) return name;
+    return std::nullopt;
+  }
+  for (const std::string& dir : {CURRPATH(), os::ProgramDirectory()}) {
+    std::string candidate = dir + name;
+    if (os::FileExists(candidate)) return candidate;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string FileDirectory(std::string_view name) {
+  return std::string(name.substr(0, NameStart(name)));
+}
+
+std::string FileNameExt(std::string_view name) {
+  return std::string(name.substr(NameStart(name)));
+}
+
+std::string FileExtension(std::string_view name) {
+  std::string name_ext = FileNameExt(name);
+  std::size_t dot = ExtensionStart(name_ext);
+  return dot == std::string::npos ? std::string() : name_ext.substr(dot);
+}
+
+std::string FileName(std::string_view name) {
+  std::string name_ext = FileNameExt(name);
+  return name_ext.substr(0, ExtensionStart(name_ext));
+}
+
+std::string ReplaceExtension(std::string_view name, std::string_view ext) {
+  std::string result = FileDirectory(name) + FileName(name);
+  if (!ext.empty() && ext.front() != '.') result += '.';
+  result.append(ext);
+  return result;
+}
+
+bool HasExtension(std::string_view name) {
+  return FileNameExt(name).find('.') != std::string::npos;
+}
+
+bool IsProjectFileName(std::string_view name) {
+  std::string name_ext = FileNameExt(name);
+  std::size_t dot = name_ext.rfind('.');
+  return dot != std::string::npos && Lower(name_ext.substr(dot)) == ".wdprj";
+}
+
+std::string CURRPATH() { return os::CurrentPath(); }
+
+std::optional<std::string> ADDFROMFILE(std::string_view name, bool join) {
+  std::optional<std::string> file = FindListFile(DROPQUOTES(name));
+  if (!file) return std::nullopt;
+  std::string text = RemoveAll(ReadWholeFile(*file), '\r');
+  if (join) {
+    for (char& c : text) {
+      if (c == '\n') c = ' ';
+    }
+  }
+  return text;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::string bytes = os::ReadFile(path).value_or(std::string());
+  if (!bytes.empty() && bytes.back() == kCtrlZ) bytes.pop_back();
+  return bytes;
+}
+
+void WriteWholeFile(const std::string& path, std::string_view bytes) {
+  os::WriteFile(path, bytes);
+}
+
+}  // namespace tolvex

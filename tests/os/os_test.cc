@@ -1,0 +1,202 @@
+#include "os/os.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
+#include "util/temp_dir.h"
+
+namespace tolvex::os {
+namespace {
+
+using testing::ChangeDir;
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+class OsFiles : public ::testing::Test {
+ protected:
+  OsFiles() {
+    for (const char* name : {"b.prg", "a.prg", "B.prg", "util.c", "a[1].prg", ".wdprj",
+                             ".hidden.prg", "sub/x.prg", "sub/y.c"}) {
+      tmp.Write(name, "x");
+    }
+    tmp.MakeDir("dir.prg");
+  }
+  std::string P(const std::string& relative) const { return tmp.Path(relative); }
+
+  TempDir tmp;
+};
+
+TEST_F(OsFiles, ExactNamesAreRegularFilesDotFilesIncluded) {
+  EXPECT_TRUE(FileExists(P("a.prg")));
+  EXPECT_TRUE(FileExists(P(".wdprj")));
+  EXPECT_TRUE(FileExists(P("sub/x.prg")));
+  EXPECT_FALSE(FileExists(P("dir.prg")));
+  EXPECT_FALSE(FileExists(P("none.prg")));
+  EXPECT_FALSE(FileExists(P("none/a.prg")));
+}
+
+TEST_F(OsFiles, WildcardsOnlyStarAndQuestionMark) {
+  const std::pair<std::string, bool> cases[] = {
+      {"*.prg", true},   {"?.prg", true},     {"*.c", true},      {"*.obj", false},
+      {"a[1].*", true},  {"a1.prg", false},   {"dir.*", false},   {"sub/*.c", true},
+      {"sub/?.prg", true}, {"sub/*.obj", false}, {"none/*", false},
+  };
+  for (const auto& [pattern, exists] : cases) EXPECT_EQ(FileExists(P(pattern)), exists) << pattern;
+}
+
+TEST_F(OsFiles, ListingGivesBareNamesOfFilesOnly) {
+  std::vector<std::string> sub = ListDirectory(P("sub/*"));
+  std::sort(sub.begin(), sub.end());
+  EXPECT_EQ(sub, (std::vector<std::string>{"x.prg", "y.c"}));
+  EXPECT_EQ(ListDirectory(P("*.c")), std::vector<std::string>{"util.c"});
+  EXPECT_TRUE(ListDirectory(P("*.obj")).empty());
+  EXPECT_TRUE(ListDirectory(P("none/*")).empty());
+}
+
+TEST(OsDirectories, MakeDirectoriesCreatesMissingParents) {
+  TempDir tmp;
+  const std::string deep = tmp.Path("a/b/c");
+  EXPECT_FALSE(IsDirectory(deep));
+  EXPECT_TRUE(MakeDirectories(deep));
+  EXPECT_TRUE(IsDirectory(deep));
+  EXPECT_TRUE(MakeDirectories(deep));
+  tmp.Write("file", "x");
+  EXPECT_FALSE(IsDirectory(tmp.Path("file")));
+  EXPECT_FALSE(MakeDirectories(tmp.Path("file/d")));
+}
+
+TEST(OsFileContent, ReadWriteRemove) {
+  TempDir tmp;
+  const std::string file = tmp.Path("f.bin");
+  const std::string bytes("a\0b\r\n\x1A", 6);
+  EXPECT_TRUE(WriteFile(file, bytes));
+  EXPECT_EQ(ReadFile(file), bytes);
+  EXPECT_TRUE(WriteFile(file, "z"));
+  EXPECT_EQ(ReadFile(file), "z");
+  EXPECT_TRUE(RemoveFile(file));
+  EXPECT_FALSE(RemoveFile(file));
+  EXPECT_EQ(ReadFile(file), std::nullopt);
+  EXPECT_FALSE(WriteFile(tmp.Path("none/f"), "x"));
+}
+
+TEST(OsFileContent, LastWriteTimeInMilliseconds) {
+  TempDir tmp;
+  const std::string file = tmp.Path("f");
+  tmp.Write("f", "x");
+  const auto stamp = fs::last_write_time(file);
+  const TimeMs first = LastWriteTime(file).value();
+  fs::last_write_time(file, stamp + std::chrono::milliseconds(1500));
+  EXPECT_EQ(LastWriteTime(file).value() - first, 1500);
+  EXPECT_EQ(LastWriteTime(tmp.Path("none")), std::nullopt);
+}
+
+TEST(OsPlaces, ProgramDirectoryHoldsTheTestProgram) {
+  const std::string dir = ProgramDirectory();
+  ASSERT_FALSE(dir.empty());
+  EXPECT_TRUE(dir.back() == '/' || dir.back() == '\\');
+  EXPECT_TRUE(FileExists(dir + "tolvex_tests") || FileExists(dir + "tolvex_tests.exe"));
+}
+
+TEST(OsPlaces, CurrentPathEndsWithOneSeparator) {
+  TempDir tmp;
+  ChangeDir in(tmp.dir());
+  EXPECT_EQ(fs::path(CurrentPath()), fs::current_path() / "");
+}
+
+TEST(OsEnvironment, SetReadAndUnset) {
+  const std::string name = "TOLVEX_UNIT_VARIABLE";
+  UnsetEnv(name);
+  EXPECT_FALSE(IsEnvSet(name));
+  EXPECT_EQ(GetEnv(name), "");
+  SetEnv(name, "a=b c");
+  EXPECT_TRUE(IsEnvSet(name));
+  EXPECT_EQ(GetEnv(name), "a=b c");
+  UnsetEnv(name);
+  EXPECT_FALSE(IsEnvSet(name));
+}
+
+TEST(OsClock, NowIsTheSystemClockInMilliseconds) {
+  const auto system = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+  EXPECT_LT(std::abs(Now() - system), 60 * 1000);
+}
+
+TEST(OsClock, LocalMidnightIsTheStartOfTheLocalDay) {
+  const TimeMs now = Now();
+  const TimeMs midnight = LocalMidnight(now);
+  EXPECT_LE(midnight, now);
+  EXPECT_LT(now - midnight, 25 * 3600 * 1000);
+  EXPECT_EQ(midnight % 1000, 0);
+  std::time_t seconds = static_cast<std::time_t>(midnight / 1000);
+  const std::tm local = *std::localtime(&seconds);
+  EXPECT_EQ(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec, 0);
+  EXPECT_EQ(LocalMidnight(midnight), midnight);
+}
+
+#ifndef _WIN32
+TEST_F(OsFiles, WildcardsSkipDotFilesUnlessThePatternStartsWithADot) {
+  EXPECT_EQ(ListDirectory(P("*.prg")),
+            (std::vector<std::string>{"B.prg", "a.prg", "a[1].prg", "b.prg"}));
+  EXPECT_EQ(ListDirectory(P(".*")), (std::vector<std::string>{".hidden.prg", ".wdprj"}));
+  EXPECT_EQ(ListDirectory(P(".w*")), std::vector<std::string>{".wdprj"});
+  EXPECT_FALSE(FileExists(P("*.wdprj")));
+  EXPECT_TRUE(FileExists(P(".wdprj")));
+  EXPECT_TRUE(FileExists(P(".wd?rj")));
+}
+
+TEST_F(OsFiles, EmptyMaskAndDirectoryMaskListEveryVisibleFile) {
+  const std::vector<std::string> all = {"B.prg", "a.prg", "a[1].prg", "b.prg", "util.c"};
+  EXPECT_EQ(ListDirectory(tmp.dir()), all);
+  ChangeDir in(tmp.dir());
+  EXPECT_EQ(ListDirectory(""), all);
+  EXPECT_EQ(ListDirectory("sub/"), (std::vector<std::string>{"x.prg", "y.c"}));
+  EXPECT_TRUE(FileExists("a.prg"));
+  EXPECT_TRUE(FileExists("*.c"));
+}
+
+TEST_F(OsFiles, SymbolicLinksCountAsWhatTheyPointTo) {
+  fs::create_symlink(P("util.c"), P("link.c"));
+  fs::create_symlink(P("dir.prg"), P("linkdir.c"));
+  fs::create_symlink(P("gone.c"), P("dangling.c"));
+  EXPECT_TRUE(FileExists(P("link.c")));
+  EXPECT_FALSE(FileExists(P("linkdir.c")));
+  EXPECT_FALSE(FileExists(P("dangling.c")));
+  EXPECT_EQ(ListDirectory(P("*.c")), (std::vector<std::string>{"link.c", "util.c"}));
+}
+
+TEST(OsFileContent, AddOwnerExecute) {
+  TempDir tmp;
+  tmp.Write("run.sh", "#!/bin/sh\n");
+  const std::string file = tmp.Path("run.sh");
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_TRUE(AddOwnerExecute(file));
+  EXPECT_EQ(fs::status(file).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::owner_exec);
+  EXPECT_FALSE(AddOwnerExecute(tmp.Path("none")));
+}
+
+TEST(OsPlaces, CurrentPathAtTheRootIsOneSlash) {
+  ChangeDir in("/");
+  EXPECT_EQ(CurrentPath(), "/");
+}
+
+TEST(OsEnvironment, AnEmptyValueIsSet) {
+  SetEnv("TOLVEX_UNIT_EMPTY", "");
+  EXPECT_TRUE(IsEnvSet("TOLVEX_UNIT_EMPTY"));
+  UnsetEnv("TOLVEX_UNIT_EMPTY");
+}
+
+TEST(OsConsole, PauseWithoutATerminalIsAPlainWait) {
+  PauseOrKey(1);
+  SUCCEED();
+}
+#endif
+
+}  // namespace
+}  // namespace tolvex::os
