@@ -1,0 +1,286 @@
+#include "config/read_ini.h"
+
+#include <optional>
+#include <vector>
+
+#include "config/context.h"
+#include "config/ini_reader.h"
+#include "config/write_ini.h"
+#include "os/os.h"
+#include "process/messages.h"
+#include "toolchain/compiler.h"
+#include "toolchain/guilib.h"
+#include "util/paths.h"
+#include "util/strings.h"
+
+namespace tolvex {
+
+namespace {
+
+enum class Form { kAsWritten, kDropSlash };
+
+// The value of `key` when it is present and not empty; empty values count
+// as absent everywhere in the configuration.
+const std::string* Given(const IniSection& section, const std::string& key) {
+  const std::string* value = section.Find(key);
+  return (value == nullptr || IsEmpty(*value)) ? nullptr : value;
+}
+
+std::string Shaped(const std::string& value, Form form) {
+  return form == Form::kDropSlash ? DROPSLASH(value) : value;
+}
+
+// Copies a given value into `field`; answers whether there was one.
+bool Take(const IniSection& section, const std::string& key, std::string& field,
+          Form form = Form::kAsWritten) {
+  const std::string* value = Given(section, key);
+  if (value == nullptr) return false;
+  field = Shaped(*value, form);
+  return true;
+}
+
+// The same, and marks the value as coming from the file.
+void TakeGiven(const IniSection& section, const std::string& key, std::string& field,
+               bool& given, Form form = Form::kAsWritten) {
+  if (Take(section, key, field, form)) given = true;
+}
+
+// --- The directories of PATH ---------------------------------------------
+
+std::vector<std::string> PathDirectories(const Platform& platform) {
+  return Split(os::GetEnv("PATH"), platform.cPathListSep);
+}
+
+// The first directory of the list that holds `exe`, without its trailing
+// separator.
+std::optional<std::string> FindOnPath(const std::vector<std::string>& dirs,
+                                      const std::string& exe, const Platform& platform) {
+  for (const std::string& entry : dirs) {
+    std::string dir = DROPSLASH(entry);
+    if (os::FileExists(dir + platform.cSep + exe)) return dir;
+  }
+  return std::nullopt;
+}
+
+// --- Sections of the file --------------------------------------------------
+
+void ApplyHarbour(Settings& settings, const IniSection& section) {
+  TakeGiven(section, "harbour_path", settings.cHrbPath, settings.lHrbPathIni,
+            Form::kDropSlash);
+  TakeGiven(section, "harbour_bin_path", settings.cHrbBinPath, settings.lHrbBinPathIni,
+            Form::kDropSlash);
+  TakeGiven(section, "harbour_include_path", settings.cHrbIncPath, settings.lHrbIncPathIni,
+            Form::kDropSlash);
+  Take(section, "def_flags", settings.cHrbDefFlags);
+  Take(section, "libs", settings.cHrbLibs);
+}
+
+void RegisterGuilib(Context& ctx, const IniSection& section) {
+  const std::string* id = Given(section, "id");
+  if (id == nullptr) return;
+  HGuilib& lib = ctx.guilibs.New(*id);
+  TakeGiven(section, "path", lib.cPath, ctx.settings.lGuiPathIni, Form::kDropSlash);
+  Take(section, "inc_path", lib.cPathInc, Form::kDropSlash);
+  Take(section, "lib_path", lib.cPathLib, Form::kDropSlash);
+  Take(section, "libs", lib.cLibs);
+}
+
+// A compiler key in its exact lower-case spelling: the field it fills, its
+// given-flag and whether one trailing separator is dropped.
+struct CompilerKey {
+  const char* key;
+  std::string HCompiler::*field;
+  bool HCompiler::*given;
+  Form form;
+};
+
+const CompilerKey kCompilerKeys[] = {
+    {"bin_path", &HCompiler::cPath, &HCompiler::lPath, Form::kDropSlash},
+    {"harbour_lib_path", &HCompiler::cPathHrbLib, &HCompiler::lPathHrbLib, Form::kDropSlash},
+    {"def_cflags", &HCompiler::cFlags, &HCompiler::lFlags, Form::kAsWritten},
+    {"def_linkflags", &HCompiler::cLinkFlagsGui, &HCompiler::lLinkFlagsGui, Form::kAsWritten},
+    {"def_linkflagscons", &HCompiler::cLinkFlagsCons, &HCompiler::lLinkFlagsCons,
+     Form::kAsWritten},
+    {"def_libflags", &HCompiler::cLinkFlagsLib, &HCompiler::lLinkFlagsLib, Form::kAsWritten},
+    {"def_syslibs", &HCompiler::cSysLibs, &HCompiler::lSysLibs, Form::kAsWritten},
+    {"def_syslibsmt", &HCompiler::cSysLibsMt, &HCompiler::lSysLibsMt, Form::kAsWritten},
+    {"def_syslibsnomt", &HCompiler::cSysLibsNoMt, &HCompiler::lSysLibsNoMt, Form::kAsWritten},
+};
+
+// An "env_" value "NAME=text" becomes the pair (NAME, text); without "=" it
+// gives nothing.
+void AddEnvPair(HCompiler& comp, const std::string& value) {
+  std::size_t equals = value.find('=');
+  if (equals == std::string::npos) return;
+  comp.aEnv.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+}
+
+void ApplyCompilerKey(HCompiler& comp, const std::string& key, const std::string& value) {
+  if (IsEmpty(value)) return;
+  if (StartsWith(key, "env_")) {
+    AddEnvPair(comp, value);
+    return;
+  }
+  for (const CompilerKey& known : kCompilerKeys) {
+    if (key == known.key) {
+      comp.*known.field = Shaped(value, known.form);
+      comp.*known.given = true;
+      return;
+    }
+  }
+}
+
+void RegisterCompiler(Context& ctx, const IniSection& section) {
+  const std::string* id = Given(section, "id");
+  if (id == nullptr) return;
+  const std::string* family = Given(section, "family");
+  HCompiler& comp = ctx.compilers.New(*id, family ? *family : std::string(), ctx.settings);
+  for (const auto& [key, value] : section.Entries()) ApplyCompilerKey(comp, key, value);
+}
+
+void ApplyView(Settings& settings, const IniSection& section) {
+  Take(section, "font", settings.cViewFont);
+  if (const std::string* progress = Given(section, "progressbar")) {
+    settings.lViewProgress = Lower(*progress) == "on";
+  }
+  Take(section, "extview", settings.cViewExt);
+}
+
+// Sections other than HARBOUR, in the order of the file; their names are
+// matched exactly, their keys mostly without regard to case.
+void ApplySection(Context& ctx, const std::string& name, IniSection section) {
+  if (section.Empty()) return;
+  section.SetCaseInsensitive();
+  if (StartsWith(name, "GUILIB")) {
+    RegisterGuilib(ctx, section);
+  } else if (StartsWith(name, "C_COMPILER")) {
+    RegisterCompiler(ctx, section);
+  } else if (name == "VIEW") {
+    ApplyView(ctx.settings, section);
+  }
+}
+
+void ApplyFile(Context& ctx, IniFile& ini) {
+  ini.SetCaseInsensitive();
+  if (const IniSection* found = ini.Find("HARBOUR"); found && !found->Empty()) {
+    IniSection harbour = *found;
+    harbour.SetCaseInsensitive();
+    ApplyHarbour(ctx.settings, harbour);
+  }
+  FINDHARBOUR(ctx);
+  for (const auto& [name, section] : ini.Entries()) ApplySection(ctx, name, section);
+}
+
+// --- Defaults and discovery ----------------------------------------------------
+
+void HarbourDefaults(Settings& settings) {
+  if (IsEmpty(settings.cHrbPath)) return;
+  const std::string root = settings.cHrbPath + settings.platform.cSep;
+  if (IsEmpty(settings.cHrbBinPath)) settings.cHrbBinPath = root + "bin";
+  if (IsEmpty(settings.cHrbIncPath)) settings.cHrbIncPath = root + "include";
+}
+
+void ActivateFirstGuilib(Context& ctx) {
+  if (ctx.guilibs.aList.empty()) ctx.guilibs.New("wendix");
+  ActivateGuilib(ctx, *ctx.guilibs.aList.front(), /*at_load=*/true);
+}
+
+// Unix has none of the Windows compilers: its default is the gcc family.
+void DefaultCompilers(Context& ctx) {
+  if (!ctx.compilers.aList.empty()) return;
+  if (ctx.settings.lUnix()) {
+    ctx.compilers.New("gcc", "", ctx.settings);
+  } else {
+    ctx.compilers.New("bcc", "", ctx.settings);
+    ctx.compilers.New("mingw", "", ctx.settings);
+  }
+}
+
+bool SearchedOnPath(const std::string& id, const Platform& platform) {
+  return id == "bcc" || id == "mingw" || (platform.lUnix && id == "gcc");
+}
+
+// The Microsoft compiler is found only inside its own command prompt,
+// whose environment it then keeps for its builds.
+bool InMsvcEnvironment() {
+  const std::string libpath = os::GetEnv("LIBPATH");
+  return !IsEmpty(libpath) && libpath.find("Microsoft") != std::string::npos &&
+         !IsEmpty(os::GetEnv("LIB")) && !IsEmpty(os::GetEnv("INCLUDE")) &&
+         !IsEmpty(os::GetEnv("PATH"));
+}
+
+void RecordMsvcEnvironment(HCompiler& comp) {
+  for (const char* name : {"PATH", "INCLUDE", "LIB", "LIBPATH"}) {
+    comp.aEnv.emplace_back(name, os::GetEnv(name));
+  }
+}
+
+// Fills the directories of the compilers of a known family whose directory
+// the file did not give. PATH is split once, when first needed.
+void DiscoverCompilers(Context& ctx) {
+  const Platform& platform = ctx.platform();
+  std::optional<std::vector<std::string>> dirs;
+  for (const auto& comp : ctx.compilers.aList) {
+    const CompilerRow* row = FindCompilerRow(comp->id);
+    if (row == nullptr || !IsEmpty(comp->cPath)) continue;
+    const bool msvc = comp->id == "msvc" && comp->aEnv.empty() && InMsvcEnvironment();
+    if (!msvc && !SearchedOnPath(comp->id, platform)) continue;
+    if (!dirs) dirs = PathDirectories(platform);
+    std::optional<std::string> found = FindOnPath(*dirs, Column(*row, kColCompExe), platform);
+    if (!found) continue;
+    comp->cPath = *found;
+    if (msvc) RecordMsvcEnvironment(*comp);
+  }
+}
+
+}  // namespace
+
+void READINI(Context& ctx, const std::string& name) {
+  std::string in_current = CURRPATH() + name;
+  if (os::FileExists(in_current)) {
+    LoadIni(ctx, in_current, true);
+    return;
+  }
+  std::string in_program = os::ProgramDirectory() + name;
+  LoadIni(ctx, in_program, os::FileExists(in_program));
+}
+
+void LoadIni(Context& ctx, const std::string& path, bool exists) {
+  std::optional<IniFile> ini;
+  if (exists) {
+    ini = INIREAD(path);
+    MSGINFO(ctx, "Read options from " + path + ctx.platform().cLineEnd);
+  }
+  ctx.settings.cIniPath = path;
+  if (ini && !ini->Empty()) {
+    ApplyFile(ctx, *ini);
+  } else {
+    FINDHARBOUR(ctx);
+  }
+  HarbourDefaults(ctx.settings);
+  ActivateFirstGuilib(ctx);
+  DefaultCompilers(ctx);
+  DiscoverCompilers(ctx);
+  if (ISINIDATACHANGED(ctx)) WRITEINI(ctx);
+}
+
+void FINDHARBOUR(Context& ctx) {
+  Settings& settings = ctx.settings;
+  if (!IsEmpty(settings.cHrbPath)) return;
+  // Environment values are taken as they are, trailing separator included.
+  for (const char* variable : {"HB_PATH", "HB_ROOT"}) {
+    settings.cHrbPath = os::GetEnv(variable);
+    if (!IsEmpty(settings.cHrbPath)) return;
+  }
+  settings.cHrbPath.clear();
+  const Platform& platform = settings.platform;
+  if (std::optional<std::string> bin =
+          FindOnPath(PathDirectories(platform), "harbour" + platform.cExeExt, platform)) {
+    settings.cHrbBinPath = *bin;
+  }
+  if (IsEmpty(settings.cHrbBinPath)) return;
+  std::size_t bin_at = settings.cHrbBinPath.find(std::string(1, platform.cSep) + "bin");
+  if (bin_at != std::string::npos) settings.cHrbPath = settings.cHrbBinPath.substr(0, bin_at);
+}
+
+}  // namespace tolvex

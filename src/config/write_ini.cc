@@ -1,0 +1,133 @@
+#include "config/write_ini.h"
+
+#include "config/context.h"
+#include "process/messages.h"
+#include "util/paths.h"
+#include "util/strings.h"
+
+namespace tolvex {
+
+namespace {
+
+// A value counts as a change when the file did not give it and it is not
+// empty; the change is marked so that it is counted once.
+bool MarkIfNew(bool& given, const std::string& value) {
+  if (given || IsEmpty(value)) return false;
+  given = true;
+  return true;
+}
+
+bool CompilerChanged(HCompiler& comp) {
+  return MarkIfNew(comp.lPath, comp.cPath) ||
+         MarkIfNew(comp.lPathHrbLib, comp.cPathHrbLib) ||
+         MarkIfNew(comp.lFlags, comp.cFlags) ||
+         MarkIfNew(comp.lLinkFlagsGui, comp.cLinkFlagsGui) ||
+         MarkIfNew(comp.lLinkFlagsCons, comp.cLinkFlagsCons) ||
+         MarkIfNew(comp.lLinkFlagsLib, comp.cLinkFlagsLib) ||
+         MarkIfNew(comp.lSysLibs, comp.cSysLibs) ||
+         MarkIfNew(comp.lSysLibsMt, comp.cSysLibsMt) ||
+         MarkIfNew(comp.lSysLibsNoMt, comp.cSysLibsNoMt);
+}
+
+// Collects the lines of the file, each ended by the platform line end.
+class IniWriter {
+ public:
+  explicit IniWriter(const std::string& line_end) : line_end_(line_end) {}
+
+  void Line(const std::string& text) { text_ += text + line_end_; }
+  void Pair(const std::string& key, const std::string& value) { Line(key + "=" + value); }
+  // "[NAME]" for the first section of a kind, "[NAME_n]" for the others.
+  void Header(const std::string& name, std::size_t n) {
+    Line("[" + name + (n == 1 ? std::string() : "_" + std::to_string(n)) + "]");
+  }
+  const std::string& text() const { return text_; }
+
+ private:
+  const std::string& line_end_;
+  std::string text_;
+};
+
+void WriteHarbour(IniWriter& out, const Settings& settings) {
+  out.Line("[HARBOUR]");
+  out.Pair("harbour_path", settings.cHrbPath);
+  out.Pair("harbour_bin_path", settings.cHrbBinPath);
+  out.Pair("harbour_include_path", settings.cHrbIncPath);
+  out.Pair("def_flags", settings.cHrbDefFlags);
+  out.Pair("libs", settings.cHrbLibs);
+  out.Line("");
+}
+
+void WriteGuilib(IniWriter& out, const HGuilib& lib, std::size_t n) {
+  out.Header("GUILIB", n);
+  out.Pair("id", lib.id);
+  out.Pair("path", lib.cPath);
+  out.Pair("inc_path", lib.cPathInc);
+  out.Pair("lib_path", lib.cPathLib);
+  out.Pair("libs", lib.cLibs);
+  out.Line("");
+}
+
+void WriteCompiler(IniWriter& out, const HCompiler& comp, std::size_t n) {
+  out.Header("C_COMPILER", n);
+  out.Pair("id", comp.id);
+  out.Pair("family", comp.family);
+  out.Pair("bin_path", comp.cPath);
+  out.Pair("harbour_lib_path", comp.cPathHrbLib);
+  out.Pair("def_cflags", comp.cFlags);
+  out.Pair("def_linkflags", comp.cLinkFlagsGui);
+  out.Pair("def_linkflagscons", comp.cLinkFlagsCons);
+  out.Pair("def_libflags", comp.cLinkFlagsLib);
+  out.Pair("def_syslibs", comp.cSysLibs);
+  if (!IsEmpty(comp.cSysLibsMt)) out.Pair("def_syslibsmt", comp.cSysLibsMt);
+  if (!IsEmpty(comp.cSysLibsNoMt)) out.Pair("def_syslibsnomt", comp.cSysLibsNoMt);
+  for (std::size_t k = 0; k < comp.aEnv.size(); ++k) {
+    const auto& [name, value] = comp.aEnv[k];
+    out.Pair("env_" + std::to_string(k + 1), name + "=" + value);
+  }
+  out.Line("");
+}
+
+void WriteView(IniWriter& out, const Settings& settings) {
+  out.Line("[VIEW]");
+  out.Pair("font", settings.cViewFont);
+  out.Pair("progressbar", settings.lViewProgress ? "On" : "");
+  out.Pair("extview", settings.cViewExt);
+  out.Line("");
+}
+
+}  // namespace
+
+bool ISINIDATACHANGED(Context& ctx) {
+  Settings& settings = ctx.settings;
+  if (MarkIfNew(settings.lHrbPathIni, settings.cHrbPath) ||
+      MarkIfNew(settings.lHrbBinPathIni, settings.cHrbBinPath) ||
+      MarkIfNew(settings.lHrbIncPathIni, settings.cHrbIncPath) ||
+      MarkIfNew(settings.lGuiPathIni, settings.cGuiPath)) {
+    return true;
+  }
+  for (const auto& comp : ctx.compilers.aList) {
+    if (CompilerChanged(*comp)) return true;
+  }
+  return false;
+}
+
+std::string IniText(const Context& ctx) {
+  IniWriter out(ctx.platform().cLineEnd);
+  WriteHarbour(out, ctx.settings);
+  for (std::size_t i = 0; i < ctx.guilibs.aList.size(); ++i) {
+    WriteGuilib(out, *ctx.guilibs.aList[i], i + 1);
+  }
+  for (std::size_t i = 0; i < ctx.compilers.aList.size(); ++i) {
+    WriteCompiler(out, *ctx.compilers.aList[i], i + 1);
+  }
+  WriteView(out, ctx.settings);
+  return out.text();
+}
+
+void WRITEINI(Context& ctx) {
+  std::string text = IniText(ctx);
+  MSGINFO(ctx, "Update options in " + ctx.settings.cIniPath + ctx.platform().cLineEnd);
+  WriteWholeFile(ctx.settings.cIniPath, text);
+}
+
+}  // namespace tolvex

@@ -1,0 +1,263 @@
+#include "driver/command_line.h"
+
+#include "config/context.h"
+#include "os/os.h"
+#include "process/messages.h"
+#include "toolchain/compiler.h"
+#include "toolchain/guilib.h"
+#include "util/paths.h"
+#include "util/strings.h"
+
+namespace tolvex {
+
+namespace {
+
+const char kWrongOption[] = "Wrong command line option";
+
+bool Stop(Context& ctx, std::string_view text, std::string_view title) {
+  MSGSTOP(ctx, text, title);
+  ctx.failed = true;
+  return false;
+}
+
+// --- First pass ------------------------------------------------------------
+
+// "-i<name>" or "-ini=<name>"; any other "-i" text with "=" is an error.
+bool TakeIniName(Context& ctx, CommandLine& cl, const std::string& arg) {
+  if (arg.find('=') == std::string::npos) {
+    cl.iniName = arg.substr(2);
+    return true;
+  }
+  if (!StartsWith(arg, "-ini=")) return Stop(ctx, arg.substr(1), kWrongOption);
+  cl.iniName = arg.substr(5);
+  return true;
+}
+
+// Replaces the "@" argument at `at` by nothing and appends the file's pieces.
+bool ExpandResponseFile(Context& ctx, CommandLine& cl, std::size_t at) {
+  const std::string name = cl.arguments[at].substr(1);
+  std::optional<std::string> text = ADDFROMFILE(name, true);
+  if (!text) return Stop(ctx, name, "File doesn't exist");
+  cl.arguments.erase(cl.arguments.begin() + static_cast<std::ptrdiff_t>(at));
+  for (std::string& piece : SplitResponseText(*text)) cl.arguments.push_back(std::move(piece));
+  return true;
+}
+
+// --- Second pass -------------------------------------------------------------
+
+// An option that carries a value: a short form (which takes no text that
+// holds "=", unless `short_takes_equals`) and a long form ending in "=".
+struct ValueOption {
+  std::string_view short_form;
+  std::string_view long_form;  // "" when there is none
+  bool short_takes_equals;
+  std::optional<std::string> CommandLine::*field;  // nullptr: taken by the first pass
+};
+
+// In the order in which the rows are tried.
+const ValueOption kValueOptions[] = {
+    {"pf", "prgflags=", false, &CommandLine::prgFlags},
+    {"cf", "cflags=", false, &CommandLine::cFlags},
+    {"L", "", true, &CommandLine::libsPath},
+    {"l", "libs=", false, &CommandLine::libs},
+    {"sp", "srcpath=", false, &CommandLine::srcPath},
+    {"ob", "objpath=", false, &CommandLine::objPath},
+    {"o", "out=", false, &CommandLine::outName},
+    {"i", "ini=", false, nullptr},
+};
+
+// The raw value when `text` is written in one of the option's forms.
+std::optional<std::string_view> ValueIn(std::string_view text, const ValueOption& option) {
+  const bool has_equals = text.find('=') != std::string_view::npos;
+  if (StartsWith(text, option.short_form) && (option.short_takes_equals || !has_equals)) {
+    return text.substr(option.short_form.size());
+  }
+  if (!option.long_form.empty() && StartsWith(text, option.long_form)) {
+    return text.substr(option.long_form.size());
+  }
+  return std::nullopt;
+}
+
+// Rows of a value option; false when none of them takes the text.
+bool ApplyValueOption(Context& ctx, CommandLine& cl, std::string_view text) {
+  for (const ValueOption& option : kValueOptions) {
+    std::optional<std::string_view> raw = ValueIn(text, option);
+    if (!raw) continue;
+    if (option.field != nullptr) {
+      std::string value = DROPQUOTES(*raw);
+      if (option.field == &CommandLine::srcPath) value = PS(value, ctx.platform());
+      cl.*option.field = std::move(value);
+    }
+    return true;
+  }
+  return false;
+}
+
+// Rows that are one exact word; false when the text is none of them.
+bool ApplyFlagOption(Context& ctx, CommandLine& cl, std::string_view text) {
+  if (text == "Open") {
+    cl.open = true;
+  } else if (text == "lib") {
+    cl.lib = true;
+  } else if (text == "q") {
+    ctx.settings.lQuiet = true;
+  } else if (text == "clean") {
+    cl.clean = true;
+  } else if (StartsWith(text, "gt")) {
+    cl.gtLib = std::string(text);
+  } else if (text == "mt") {
+    cl.mt = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void ChooseGuilib(Context& ctx, CommandLine& cl, std::string_view value) {
+  if (IsEmpty(value) || value == "\"\"") {
+    cl.noGui = true;
+  } else if (HGuilib* lib = ctx.guilibs.FindById(std::string(value))) {
+    cl.guilib = lib;
+  }
+}
+
+// "-{word}": the text up to the first "}", or all of it without one.
+std::string Keyword(std::string_view text) {
+  std::string_view inner = text.substr(1);
+  return std::string(inner.substr(0, inner.find('}')));
+}
+
+// Rows tried after the value options.
+bool ApplyLateOption(Context& ctx, CommandLine& cl, std::string_view text) {
+  if (StartsWith(text, "comp=")) {
+    if (HCompiler* comp = ctx.compilers.FindById(std::string(text.substr(5)))) {
+      cl.compiler = comp;
+    }
+  } else if (StartsWith(text, "gui=")) {
+    ChooseGuilib(ctx, cl, text.substr(4));
+  } else if (StartsWith(text, "{")) {
+    cl.keywords.push_back(Keyword(text));
+  } else if (text == "creatscr") {
+    ctx.settings.lCreateScr = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool ApplyOption(Context& ctx, CommandLine& cl, std::string_view text) {
+  if (text == "bcc" || text == "mingw" || text == "msvc") {
+    cl.compiler = ctx.compilers.FindById(std::string(text));
+    if (cl.compiler == nullptr) {
+      return Stop(ctx, std::string(text) + " compiler is missing in tolvex.ini", kWrongOption);
+    }
+    return true;
+  }
+  if (ApplyFlagOption(ctx, cl, text) || ApplyValueOption(ctx, cl, text) ||
+      ApplyLateOption(ctx, cl, text)) {
+    return true;
+  }
+  return Stop(ctx, text, kWrongOption);
+}
+
+// --- Third pass --------------------------------------------------------------
+
+// `name` below the source path, when one was given.
+std::string InSourcePath(const CommandLine& cl, const std::string& name, char sep) {
+  return cl.srcPath ? *cl.srcPath + sep + name : name;
+}
+
+void AddWildcard(CommandLine& cl, const std::string& name, char sep) {
+  for (const std::string& listed : os::ListDirectory(InSourcePath(cl, name, sep))) {
+    cl.files.push_back({InSourcePath(cl, listed, sep), std::nullopt});
+  }
+}
+
+// A name without extension is a project file or a Harbour source, in this
+// order of preference; false when it is neither.
+bool AddNamedFile(Context& ctx, CommandLine& cl, std::string name) {
+  const char sep = ctx.platform().cSep;
+  if (FileDirectory(name).empty()) name = InSourcePath(cl, name, sep);
+  if (!HasExtension(name)) {
+    if (os::FileExists(name + ".wdprj")) {
+      name += ".wdprj";
+    } else if (os::FileExists(name + ".prg")) {
+      name += ".prg";
+    } else {
+      return Stop(ctx, name, kWrongOption);
+    }
+  }
+  cl.files.push_back({std::move(name), std::nullopt});
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitResponseText(std::string_view text) {
+  std::vector<std::string> pieces(1);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == ' ') {
+      pieces.emplace_back();
+    } else if (c == '"' || c == '\'') {
+      std::size_t close = text.find(c, i + 1);
+      std::size_t end = close == std::string_view::npos ? text.size() : close + 1;
+      pieces.back().append(text.substr(i, end - i));
+      i = end - 1;
+    } else {
+      pieces.back().push_back(c);
+    }
+  }
+  std::size_t count = 0;
+  while (count < pieces.size() && !IsEmpty(pieces[count])) ++count;
+  pieces.resize(count);
+  return pieces;
+}
+
+bool ExpandArguments(Context& ctx, CommandLine& cl) {
+  int expanded = 0;
+  std::size_t i = 0;
+  while (i < cl.arguments.size()) {
+    const std::string& arg = cl.arguments[i];
+    if (StartsWith(arg, "-i")) {
+      if (!TakeIniName(ctx, cl, arg)) return false;
+    } else if (StartsWith(arg, "@")) {
+      if (++expanded > kMaxResponseFiles) {
+        return Stop(ctx, arg.substr(1), "Too many response files");
+      }
+      if (!ExpandResponseFile(ctx, cl, i)) return false;
+      continue;  // the argument that now stands here is examined next
+    }
+    ++i;
+  }
+  return true;
+}
+
+bool ApplyOptions(Context& ctx, CommandLine& cl) {
+  for (const std::string& arg : cl.arguments) {
+    if (StartsWith(arg, "-") && !ApplyOption(ctx, cl, std::string_view(arg).substr(1))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CollectFiles(Context& ctx, CommandLine& cl) {
+  for (const std::string& arg : cl.arguments) {
+    if (StartsWith(arg, "-")) continue;
+    if (arg.find('*') != std::string::npos) {
+      AddWildcard(cl, arg, ctx.platform().cSep);
+    } else if (!AddNamedFile(ctx, cl, arg)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string UsageText(const Settings& settings) {
+  std::string usage = kUsageTitle;
+  for (const std::string& line : settings.aHelp) usage += settings.platform.cLineEnd + line;
+  return usage;
+}
+
+}  // namespace tolvex

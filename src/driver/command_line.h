@@ -1,0 +1,60 @@
+// The three passes of MAIN over its arguments: response files and the
+// configuration name, the options, the file names.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "project/project.h"
+
+namespace tolvex {
+
+struct Context;
+struct Settings;
+class HGuilib;
+
+// A run stops expanding response files after this many, so that a file
+// that names itself cannot make the argument list grow without end.
+constexpr int kMaxResponseFiles = 256;
+
+// What the command line says. "None" is an empty optional.
+struct CommandLine {
+  std::vector<std::string> arguments;
+  std::string iniName = "tolvex.ini";
+  FileList files;
+  HCompiler* compiler = nullptr;
+  HGuilib* guilib = nullptr;
+  bool noGui = false;
+  bool lib = false;
+  bool clean = false;
+  bool mt = false;
+  bool open = false;
+  std::optional<std::string> gtLib;
+  std::optional<std::string> libs;
+  std::optional<std::string> libsPath;
+  std::optional<std::string> prgFlags;
+  std::optional<std::string> cFlags;
+  std::optional<std::string> outName;
+  std::optional<std::string> objPath;
+  std::optional<std::string> srcPath;
+  Keywords keywords;
+};
+
+// Cuts the joined text of a response file into arguments: at single
+// spaces, quoted stretches kept whole, up to the first empty piece.
+std::vector<std::string> SplitResponseText(std::string_view text);
+
+// Each pass answers false when it stopped the run with a message.
+// First pass: expands "@file" arguments and takes "-i" / "-ini=".
+bool ExpandArguments(Context& ctx, CommandLine& cl);
+// Second pass: applies every option.
+bool ApplyOptions(Context& ctx, CommandLine& cl);
+// Third pass: wildcards and extension inference into the file list.
+bool CollectFiles(Context& ctx, CommandLine& cl);
+
+// The title and the usage lines, each line preceded by the line end.
+std::string UsageText(const Settings& settings);
+
+}  // namespace tolvex

@@ -1,0 +1,118 @@
+#include "toolchain/compiler.h"
+
+#include "config/settings.h"
+#include "util/strings.h"
+
+namespace tolvex {
+
+namespace {
+
+// One row per known family. Backslashes are single characters; the "gcc"
+// row hands its back-quoted pkg-config calls to the runner as they stand.
+const std::vector<CompilerRow> kCompilerRows = {
+    {"bcc", "bcc32.exe", "\\lib\\win\\bcc", "-c -d -w -O2", "-Gn -aa -Tpe c0w32.obj",
+     "-Gn -ap c0x32.obj", "", "hbvm.lib", "wendix.lib",
+     "{path}\\bcc32.exe {f} -I{hi} -I{gi} -o{obj} {src}",
+     "{path}\\brc32 -r {src} -fo{out}",
+     "{path}\\tlib {f} {out} {objs}",
+     "{path}\\ilink32 -L{hL} -L{gL} {dL} {f} {objs}, {out},, {libs},, {res}",
+     "", "", "", "", "ws2_32.lib import32.lib iphlpapi.lib", "cw32mt.lib", "cw32.lib"},
+    {"mingw", "gcc.exe", "\\lib\\win\\mingw", "-c -Wall", "-Wall -mwindows", "-Wall", "",
+     "libhbvm.a", "libwendix.a",
+     "{path}\\gcc {f} -I{hi} -I{gi} -o{obj} {src}",
+     "{path}\\windres {src} {out}.o",
+     "{path}\\ar rc {f} {out} {objs}",
+     "{path}\\gcc {f} -o{out} {objs} {res} -L{hL} -L{gL} {dL} "
+     "-Wl,--allow-multiple-definition -Wl,--start-group {libs} -Wl,--end-group",
+     ".o", ".a", "-l{l}", "lib{l}.a",
+     "-luser32 -lwinspool -lcomctl32 -lcomdlg32 -lgdiplus -lgdi32 -lole32 -loleaut32 "
+     "-luuid -lwinmm -lws2_32 -lwsock32 -liphlpapi",
+     "", ""},
+    {"msvc", "cl.exe", "\\lib\\win\\msvc", "/TP /W3 /nologo /c", "-SUBSYSTEM:WINDOWS", "", "",
+     "hbvm.lib", "wendix.lib",
+     "cl.exe {f} /I{hi} /I{gi} /Fo{obj} {src}",
+     "rc -fo {out}.res {src}",
+     "lib {f} /out:{out} {objs}",
+     "link {f} /LIBPATH:{hL} /LIBPATH:{gL} {dL} {objs} {res} {libs}",
+     "", "", "", "",
+     "user32.lib gdi32.lib comdlg32.lib shell32.lib comctl32.lib winspool.lib "
+     "advapi32.lib winmm.lib ws2_32.lib iphlpapi.lib OleAut32.Lib Ole32.Lib",
+     "", ""},
+    {"gcc", "gcc", "/lib/linux/gcc", "-c -Wall -Wunused `pkg-config --cflags gtk+-2.0`",
+     "`pkg-config --libs gtk+-2.0`", "", "", "libhbvm.a", "libwendix.a",
+     "gcc {f} -I{hi} -I{gi} -o{obj} {src}",
+     "",
+     "ar rc {f} {out} {objs}",
+     "gcc {objs} -o{out} -L{hL} -L{gL} {dL} -Wl,--start-group {libs} -Wl,--end-group {f}",
+     ".o", ".a", "-l{l}", "lib{l}.a", "-lm -lz -lpcre -ldl", "", ""},
+};
+
+// The row New follows: by family first, then by id.
+const CompilerRow* ChooseRow(const std::string& id, const std::string& family) {
+  if (!IsEmpty(family)) {
+    if (const CompilerRow* row = FindCompilerRow(family)) return row;
+  }
+  return FindCompilerRow(id);
+}
+
+void CopyIfGiven(std::string& field, const char* column) {
+  if (*column != '\0') field = column;
+}
+
+void CopyRow(HCompiler& comp, const CompilerRow& row, const Settings& settings) {
+  comp.cPathHrbLib = settings.cHrbPath + Column(row, kColHrbLibSub);
+  comp.cFlags = Column(row, kColFlags);
+  comp.cLinkFlagsGui = Column(row, kColLinkFlagsGui);
+  comp.cLinkFlagsCons = Column(row, kColLinkFlagsCons);
+  comp.cLinkFlagsLib = Column(row, kColLinkFlagsLib);
+  comp.cCmdComp = Column(row, kColCmdComp);
+  comp.cCmdRes = Column(row, kColCmdRes);
+  comp.cCmdLinkLib = Column(row, kColCmdLinkLib);
+  comp.cCmdLinkExe = Column(row, kColCmdLinkExe);
+  comp.cSysLibs = Column(row, kColSysLibs);
+  comp.cSysLibsMt = Column(row, kColSysLibsMt);
+  comp.cSysLibsNoMt = Column(row, kColSysLibsNoMt);
+  CopyIfGiven(comp.cTmplLib, Column(row, kColTmplLib));
+  CopyIfGiven(comp.cBinLib, Column(row, kColBinLib));
+  CopyIfGiven(comp.cObjExt, Column(row, kColObjExt));
+  CopyIfGiven(comp.cLibExt, Column(row, kColLibExt));
+}
+
+}  // namespace
+
+const std::vector<CompilerRow>& CompilerDefinitions() { return kCompilerRows; }
+
+const CompilerRow* FindCompilerRow(const std::string& key) {
+  for (const CompilerRow& row : kCompilerRows) {
+    if (key == Column(row, kColFamily)) return &row;
+  }
+  return nullptr;
+}
+
+HCompiler& CompilerRegistry::New(const std::string& id, const std::string& family,
+                                 const Settings& settings) {
+  auto comp = std::make_unique<HCompiler>();
+  comp->id = id;
+  if (const CompilerRow* row = ChooseRow(id, family)) {
+    comp->family = Column(*row, kColFamily);
+    CopyRow(*comp, *row, settings);
+  }
+  aList.push_back(std::move(comp));
+  return *aList.back();
+}
+
+HCompiler* CompilerRegistry::FindById(const std::string& id) const {
+  for (const auto& comp : aList) {
+    if (comp->id == id) return comp.get();
+  }
+  return nullptr;
+}
+
+HCompiler* CompilerRegistry::FirstWithPath() const {
+  for (const auto& comp : aList) {
+    if (!IsEmpty(comp->cPath)) return comp.get();
+  }
+  return nullptr;
+}
+
+}  // namespace tolvex
