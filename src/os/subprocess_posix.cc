@@ -1,7 +1,206 @@
-// Placeholder until the POSIX command runner is built.
+// The command runner on POSIX systems: no shell. The line is cut into words
+// (util/command_words.h), back-quoted parts are run the same way first, and
+// the program gets /dev/null as input, one pipe for its standard output and
+// standard error, and a session of its own.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+
 #include "os/os.h"
+#include "util/command_words.h"
+
 namespace tolvex::os {
-RunStatus RunCommand(const std::string&, const std::function<void(std::string_view)>&, int*) {
-  return kRunNotStarted;
+
+namespace {
+
+constexpr std::size_t kChunkSize = 16384;
+// The search list execvp uses when PATH is unset.
+constexpr const char* kDefaultPath = "/bin:/usr/bin";
+
+using OutputFn = std::function<void(std::string_view)>;
+
+void CloseFd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
 }
+
+// Moves a descriptor above the standard ones, so that setting up the
+// child's 0, 1 and 2 cannot overwrite it.
+int AboveStandardFds(int fd) {
+  if (fd < 0 || fd > 2) return fd;
+  int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  ::close(fd);
+  return moved;
+}
+
+// Both ends close on exec; the child gets the write end through dup2.
+struct Pipe {
+  int read = -1;
+  int write = -1;
+  bool Open() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+    read = AboveStandardFds(fds[0]);
+    write = AboveStandardFds(fds[1]);
+    return read >= 0 && write >= 0;
+  }
+  ~Pipe() {
+    CloseFd(read);
+    CloseFd(write);
+  }
+};
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         ::access(path.c_str(), X_OK) == 0;
+}
+
+// The file to execute: the name itself when it holds a "/", else the first
+// executable file of that name in a PATH directory (an empty one being the
+// current directory).
+std::optional<std::string> FindProgram(const std::string& name) {
+  if (name.empty()) return std::nullopt;
+  if (name.find('/') != std::string::npos) return name;
+  const char* path = ::getenv("PATH");
+  std::string_view dirs = path ? path : kDefaultPath;
+  while (true) {
+    std::size_t colon = dirs.find(':');
+    std::string dir(dirs.substr(0, colon));
+    std::string candidate = dir.empty() ? name : dir + "/" + name;
+    if (IsExecutableFile(candidate)) return candidate;
+    if (colon == std::string_view::npos) return std::nullopt;
+    dirs.remove_prefix(colon + 1);
+  }
+}
+
+// Starts the program; -1 when it could not be executed. A status pipe that
+// closes on exec tells the parent whether the exec succeeded.
+pid_t Spawn(const std::string& program, const std::vector<std::string>& arguments, int out_fd,
+            int err_fd) {
+  Pipe status;
+  if (!status.Open()) return -1;
+  int null_fd = AboveStandardFds(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  if (null_fd < 0) return -1;
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setsid();
+    ::dup2(null_fd, 0);
+    ::dup2(out_fd, 1);
+    ::dup2(err_fd, 2);
+    ::signal(SIGPIPE, SIG_DFL);
+    ::execv(program.c_str(), argv.data());
+    int error = errno;
+    ssize_t ignored = ::write(status.write, &error, sizeof error);
+    (void)ignored;
+    ::_exit(127);
+  }
+  ::close(null_fd);
+  CloseFd(status.write);
+  if (pid < 0) return -1;
+  int error = 0;
+  ssize_t got;
+  do {
+    got = ::read(status.read, &error, sizeof error);
+  } while (got < 0 && errno == EINTR);
+  if (got > 0) {
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return -1;
+  }
+  return pid;
+}
+
+int WaitForExit(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+// Reads the descriptors until every writer of each has closed it.
+void ReadUntilClosed(std::vector<std::pair<int, const OutputFn*>> sources) {
+  char buffer[kChunkSize];
+  while (!sources.empty()) {
+    std::vector<pollfd> fds;
+    for (const auto& source : sources) fds.push_back({source.first, POLLIN, 0});
+    if (::poll(fds.data(), fds.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    for (std::size_t i = fds.size(); i-- > 0;) {
+      if (fds[i].revents == 0) continue;
+      ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        sources.erase(sources.begin() + static_cast<std::ptrdiff_t>(i));
+      } else {
+        (*sources[i].second)(std::string_view(buffer, static_cast<std::size_t>(got)));
+      }
+    }
+  }
+}
+
+std::vector<std::string> Arguments(const std::string& line, const OutputFn& on_error);
+
+// A back-quoted command: its standard output is the result, its standard
+// error goes where the tool's output goes, as a shell's would.
+std::string RunSubstitution(const std::string& line, const OutputFn& on_error) {
+  std::vector<std::string> arguments = Arguments(line, on_error);
+  if (arguments.empty()) return "";
+  std::optional<std::string> program = FindProgram(arguments[0]);
+  Pipe out, err;
+  pid_t pid = -1;
+  if (program && out.Open() && err.Open()) pid = Spawn(*program, arguments, out.write, err.write);
+  if (pid < 0) {
+    on_error(arguments[0] + ": command not found\n");
+    return "";
+  }
+  CloseFd(out.write);
+  CloseFd(err.write);
+  std::string result;
+  OutputFn collect = [&result](std::string_view chunk) { result.append(chunk); };
+  ReadUntilClosed({{out.read, &collect}, {err.read, &on_error}});
+  WaitForExit(pid);
+  return result;
+}
+
+std::vector<std::string> Arguments(const std::string& line, const OutputFn& on_error) {
+  return ExpandCommandWords(ParseCommandWords(line), [&on_error](const std::string& command) {
+    return RunSubstitution(command, on_error);
+  });
+}
+
+}  // namespace
+
+RunStatus RunCommand(const std::string& command_line, const OutputFn& on_output, int* exit_code) {
+  std::vector<std::string> arguments = Arguments(command_line, on_output);
+  if (arguments.empty()) return kRunNotStarted;
+  std::optional<std::string> program = FindProgram(arguments[0]);
+  if (!program) return kRunNotStarted;
+  Pipe pipe;
+  if (!pipe.Open()) return kRunNoPipe;
+  pid_t pid = Spawn(*program, arguments, pipe.write, pipe.write);
+  CloseFd(pipe.write);
+  if (pid < 0) return kRunNotStarted;
+  ReadUntilClosed({{pipe.read, &on_output}});
+  int status = WaitForExit(pid);
+  if (exit_code) *exit_code = status;
+  return kRunStarted;
+}
+
 }  // namespace tolvex::os

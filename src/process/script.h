@@ -14,4 +14,13 @@ std::string ScriptFileName(const Platform& platform);
 // A non-empty line is added to the script text; an empty one writes the file.
 void CREATESCR(Context& ctx, std::string_view line = {});
 
+// The line that sets a variable in the script: "set NAME=value" for a batch
+// file, "export NAME='value'" for a shell script.
+std::string ScriptSetLine(const Platform& platform, std::string_view name,
+                          std::string_view value);
+// Adds that line to the script.
+void ScriptSetVariable(Context& ctx, std::string_view name, std::string_view value);
+// How the script refers to one of its variables: "%NAME%" or "${NAME}".
+std::string ScriptVariableReference(const Platform& platform, std::string_view name);
+
 }  // namespace tolvex

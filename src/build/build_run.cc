@@ -1,0 +1,48 @@
+#include "build/build_run.h"
+
+#include <algorithm>
+
+#include "config/context.h"
+#include "process/messages.h"
+#include "process/runner.h"
+#include "project/project.h"
+#include "util/strings.h"
+
+namespace tolvex {
+
+BuildRun::BuildRun(Context& ctx_in, WdProject& project_in)
+    : ctx(ctx_in), project(project_in), comp(*project_in.oComp), start_time(BuildStartTime()) {}
+
+bool BuildRun::ScriptMode() const { return ctx.settings.lCreateScr; }
+
+void BuildRun::Progress(std::string_view text, int kind, std::string_view title) {
+  SHOWPROGRESS(ctx, text, kind, title, log);
+}
+
+void BuildRun::ShowCommand(const std::string& command, std::string_view title) {
+  Progress("> " + command, kProgressLine, title);
+}
+
+std::optional<std::string> BuildRun::RunAndShow(const std::string& command) {
+  std::optional<std::string> output;
+  RUNAPP(command, output);
+  if (output) Progress(*output);
+  return output;
+}
+
+std::optional<std::string> BuildRun::RunShown(const std::string& command, std::string_view title) {
+  ShowCommand(command, title);
+  return RunAndShow(command);
+}
+
+os::TimeMs BuildStartTime() {
+  const os::TimeMs now = os::Now();
+  return std::max(now - 1000, os::LocalMidnight(now));
+}
+
+std::string FillTemplate(std::string text, const Replacements& replacements) {
+  for (const auto& [placeholder, value] : replacements) text = ReplaceAll(text, placeholder, value);
+  return text;
+}
+
+}  // namespace tolvex

@@ -1,0 +1,54 @@
+// The working values of one Build call, shared by its phases.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "os/os.h"
+#include "toolchain/compiler.h"
+
+namespace tolvex {
+
+struct Context;
+class WdProject;
+
+struct BuildRun {
+  BuildRun(Context& ctx_in, WdProject& project_in);
+
+  Context& ctx;
+  WdProject& project;
+  const HCompiler& comp;
+
+  std::string log;           // handed to every progress line and to SHOWRESULT
+  bool failed = false;       // a phase failed: later phases are skipped
+  os::TimeMs start_time;     // the output must be newer than this
+  std::string obj_dir;       // "" or a directory ending in the separator
+  std::string comp_dir;      // "{path}"
+  std::string hrb_lib_dir;   // "{hL}"
+  std::string objs;          // " obj" per object: "{objs}"
+  std::string res;           // compiled resources: "{res}"
+  std::vector<std::string> erase;  // intermediate files deleted at the end
+  EnvPairs saved_env;        // values before the compiler's environment was set
+
+  bool ScriptMode() const;
+  bool IsFamily(std::string_view family) const { return comp.family == family; }
+  void Progress(std::string_view text, int kind = 1, std::string_view title = {});
+  // Shows "> " and the command, with the title.
+  void ShowCommand(const std::string& command, std::string_view title);
+  // Runs the command and shows its output; nullopt when it did not start.
+  std::optional<std::string> RunAndShow(const std::string& command);
+  std::optional<std::string> RunShown(const std::string& command, std::string_view title);
+};
+
+// The local time now less one second, but not before today's midnight.
+os::TimeMs BuildStartTime();
+
+using Replacements = std::vector<std::pair<std::string_view, std::string>>;
+// Every occurrence of each placeholder replaced, one placeholder after the
+// other in the given order.
+std::string FillTemplate(std::string text, const Replacements& replacements);
+
+}  // namespace tolvex

@@ -1,0 +1,33 @@
+#include "build/compiler_environment.h"
+
+#include "build/build_run.h"
+#include "os/os.h"
+#include "process/script.h"
+
+namespace tolvex {
+
+void SetCompilerEnvironment(BuildRun& run) {
+  const HCompiler& comp = run.comp;
+  if (run.ScriptMode()) ScriptSetVariable(run.ctx, "COMPILER", comp.id);
+  for (const auto& [name, value] : comp.aEnv) {
+    run.saved_env.emplace_back(name, os::GetEnv(name));
+    os::SetEnv(name, value);
+    if (run.ScriptMode()) ScriptSetVariable(run.ctx, name, value);
+  }
+  if (comp.aEnv.empty() && run.IsFamily("msvc")) {
+    run.Progress("Error: Environment variables are absent in tolvex.ini");
+  }
+}
+
+void RestoreEnvironment(const EnvPairs& saved) {
+  // Last saved first, so that a variable named twice gets its first value.
+  for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
+    if (it->second.empty()) {
+      os::UnsetEnv(it->first);
+    } else {
+      os::SetEnv(it->first, it->second);
+    }
+  }
+}
+
+}  // namespace tolvex

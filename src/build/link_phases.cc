@@ -1,0 +1,185 @@
+#include "build/link_phases.h"
+
+#include "build/build_run.h"
+#include "build/output_file.h"
+#include "config/context.h"
+#include "os/os.h"
+#include "process/messages.h"
+#include "process/script.h"
+#include "project/project.h"
+#include "util/paths.h"
+#include "util/strings.h"
+
+namespace tolvex {
+
+namespace {
+
+constexpr const char kManifestScript[] = "wendix_xp.rc";
+constexpr const char kManifestOut[] = "wendix_xp";
+constexpr const char kResourceNotStarted[] = "Error: the resource compiler didn't start";
+
+bool ResourcePhaseApplies(const BuildRun& run, bool wanted) {
+  return wanted && !run.project.lLib && !run.failed && !IsEmpty(run.comp.cCmdRes);
+}
+
+std::string ResourceCommand(const BuildRun& run, const std::string& source,
+                            const std::string& out) {
+  return FillTemplate(run.comp.cCmdRes,
+                      {{"{path}", run.comp_dir}, {"{src}", source}, {"{out}", out}});
+}
+
+// Compiles one resource script; false when the compiler did not start.
+bool CompileResource(BuildRun& run, const std::string& command) {
+  if (run.ScriptMode()) {
+    CREATESCR(run.ctx, command);
+    return true;
+  }
+  if (run.RunShown(command, {})) return true;
+  run.Progress(kResourceNotStarted);
+  run.failed = true;
+  return false;
+}
+
+// Items of a list split at `separator`, empty ones skipped.
+void AppendItems(std::vector<std::string>& list, const std::string& text, char separator) {
+  for (const std::string& item : Split(text, separator)) {
+    if (!IsEmpty(item)) list.push_back(item);
+  }
+}
+
+bool HasDebugFlag(const std::string& flags) {
+  for (const std::string& word : SplitNonEmpty(flags, ' ')) {
+    if (word == "-b") return true;
+  }
+  return false;
+}
+
+std::vector<std::string> LibraryNames(const BuildRun& run) {
+  const Settings& s = run.ctx.settings;
+  const WdProject& project = run.project;
+  std::vector<std::string> names;
+  if (HasDebugFlag(project.cFlagsPrg)) names = {"wdxdebug", "hbdebug"};
+  if (project.lGuiLib && project.lHarbour) AppendItems(names, s.cGuiLibs, ' ');
+  if (project.lHarbour) {
+    if (!IsEmpty(project.cGtLib)) names.push_back(project.cGtLib);
+    AppendItems(names, project.lMt ? s.cHrbVmMt : s.cHrbVm, ' ');
+    AppendItems(names, s.cHrbLibs, ' ');
+  }
+  const bool commas = project.cLibsDop.find(',') != std::string::npos;
+  AppendItems(names, project.cLibsDop, commas ? ',' : ' ');
+  return names;
+}
+
+std::string LibraryList(const BuildRun& run) {
+  std::string list;
+  for (const std::string& name : LibraryNames(run)) {
+    list += " " + ReplaceAll(run.comp.cTmplLib, "{l}", name);
+  }
+  return list;
+}
+
+std::string LibrarianCommand(const BuildRun& run, const std::string& out) {
+  const WdProject& project = run.project;
+  std::string objs = run.IsFamily("bcc") ? ReplaceAll(run.objs, " ", " +") : run.objs;
+  std::string flags = project.cDefFlagsLib ? *project.cDefFlagsLib : run.comp.cLinkFlagsLib;
+  return FillTemplate(run.comp.cCmdLinkLib,
+                      {{"{out}", out}, {"{objs}", objs}, {"{path}", run.comp_dir}, {"{f}", flags}});
+}
+
+std::string GuiLibraryDirectory(const BuildRun& run) {
+  const std::string& dir = run.ctx.settings.cGuiLibPath;
+  const std::string per_compiler = dir + run.ctx.platform().cSep + run.comp.id;
+  return os::IsDirectory(per_compiler) ? per_compiler : dir;
+}
+
+std::string LibraryDirectoryOption(const BuildRun& run) {
+  const std::string& dir = run.project.cLibsPath;
+  if (IsEmpty(dir)) return "";
+  return (run.IsFamily("msvc") ? "/LIBPATH:" : "-L") + dir;
+}
+
+std::string LinkerCommand(const BuildRun& run, const std::string& out) {
+  const WdProject& project = run.project;
+  const HCompiler& comp = run.comp;
+  std::string flags = project.cDefFlagsL ? *project.cDefFlagsL
+                      : project.lGuiLinkFlag ? comp.cLinkFlagsGui
+                                             : comp.cLinkFlagsCons;
+  std::string gui_lib = project.lGuiLib && project.lHarbour ? GuiLibraryDirectory(run) : ".";
+  std::string libs = LibraryList(run) + " " + (project.lMt ? comp.cSysLibsMt : comp.cSysLibsNoMt) +
+                     " " + comp.cSysLibs;
+  return FillTemplate(comp.cCmdLinkExe, {{"{out}", out},
+                                         {"{objs}", run.objs},
+                                         {"{path}", run.comp_dir},
+                                         {"{f}", flags},
+                                         {"{hL}", run.hrb_lib_dir},
+                                         {"{gL}", gui_lib},
+                                         {"{dL}", LibraryDirectoryOption(run)},
+                                         {"{libs}", libs},
+                                         {"{res}", run.res}});
+}
+
+// The output counts only when it was written during this build.
+bool WasWritten(const BuildRun& run, const std::string& out) {
+  if (!os::FileExists(out)) return false;
+  std::optional<os::TimeMs> written = os::LastWriteTime(out);
+  return written && *written > run.start_time;
+}
+
+}  // namespace
+
+void ManifestPhase(BuildRun& run) {
+  if (!ResourcePhaseApplies(run, run.project.lBuildRes)) return;
+  const std::string manifest = run.ctx.settings.cGuiPath + "\\image\\WindowsXP.Manifest";
+  if (!os::FileExists(manifest)) return;
+  const bool mingw = run.IsFamily("mingw");
+  std::string script = "1 24 \"" + manifest + "\"";
+  if (mingw) script = ReplaceAll(script, "\\", "/");
+  WriteWholeFile(kManifestScript, script);
+  const std::string compiled = mingw ? "wendix_xp.o" : "wendix_xp.res";
+  if (!CompileResource(run, ResourceCommand(run, kManifestScript, kManifestOut))) return;
+  if (!run.ScriptMode()) {
+    run.erase.push_back(kManifestScript);
+    run.erase.push_back(compiled);
+  }
+  run.res += compiled;
+}
+
+void ResourcePhase(BuildRun& run) {
+  if (!ResourcePhaseApplies(run, run.project.lGuiLinkFlag)) return;
+  const bool mingw = run.IsFamily("mingw");
+  for (const FileEntry& entry : run.project.aFiles) {
+    const std::string source = PS(entry.path, run.ctx.platform());
+    if (Lower(FileExtension(source)) != ".rc") continue;
+    const std::string out = FileName(source) + (mingw ? "_rc" : "");
+    const std::string compiled = out + (mingw ? ".o" : ".res");
+    if (!CompileResource(run, ResourceCommand(run, source, out))) return;
+    if (!run.ScriptMode()) run.erase.push_back(compiled);
+    run.res += " " + compiled;
+  }
+}
+
+void LinkPhase(BuildRun& run) {
+  const bool library = run.project.lLib;
+  const std::string out = OutputFile(run.ctx, run.project);
+  if (library) os::RemoveFile(out);
+  const std::string command = library ? LibrarianCommand(run, out) : LinkerCommand(run, out);
+  if (!library && run.IsFamily("bcc")) {
+    run.erase.push_back(ReplaceExtension(out, "tds"));
+    run.erase.push_back(ReplaceExtension(out, "map"));
+  }
+  if (run.ScriptMode()) {
+    CREATESCR(run.ctx, command);
+    return;
+  }
+  run.ShowCommand(command, FileNameExt(out));
+  os::RemoveFile(out);
+  run.RunAndShow(command);
+  if (WasWritten(run, out)) {
+    run.Progress(out + " created successfully!", kProgressResult);
+  } else {
+    run.Progress("Error. Can't create " + out, kProgressResult);
+    run.ctx.failed = true;
+  }
+}
+
+}  // namespace tolvex

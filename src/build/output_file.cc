@@ -1,0 +1,33 @@
+#include "build/output_file.h"
+
+#include "config/context.h"
+#include "project/project.h"
+#include "util/paths.h"
+#include "util/strings.h"
+
+namespace tolvex {
+
+namespace {
+
+std::string BaseName(const WdProject& project) {
+  if (!IsEmpty(project.cOutName)) return project.cOutName;
+  if (project.aFiles.empty()) return "";
+  const std::string& first = project.aFiles.front().path;
+  return project.lLib ? FileName(first) : FileNameExt(first);
+}
+
+std::string OutputDirectory(const Context& ctx, const WdProject& project) {
+  if (!IsEmpty(project.cOutPath)) return project.cOutPath + ctx.platform().cSep;
+  return project.lLib && ctx.platform().lUnix ? "./" : "";
+}
+
+}  // namespace
+
+std::string OutputFile(const Context& ctx, const WdProject& project) {
+  const std::string base = BaseName(project);
+  const std::string name = project.lLib ? ReplaceAll(project.oComp->cBinLib, "{l}", base)
+                                        : ReplaceExtension(base, ctx.settings.cExeExt());
+  return OutputDirectory(ctx, project) + name;
+}
+
+}  // namespace tolvex

@@ -1,0 +1,50 @@
+#include "process/script.h"
+
+#include "config/context.h"
+#include "os/os.h"
+#include "util/paths.h"
+#include "util/strings.h"
+
+namespace tolvex {
+
+namespace {
+
+// A single-quoted shell word; a quote inside is closed, escaped, reopened.
+std::string ShellQuoted(std::string_view value) {
+  return "'" + ReplaceAll(value, "'", "'\\''") + "'";
+}
+
+}  // namespace
+
+std::string ScriptFileName(const Platform& platform) {
+  return platform.lUnix ? "_wdprj.sh" : "_wdprj.bat";
+}
+
+void CREATESCR(Context& ctx, std::string_view line) {
+  Settings& settings = ctx.settings;
+  if (!IsEmpty(line)) {
+    settings.cScript.append(line);
+    settings.cScript += ctx.platform().cLineEnd;
+    return;
+  }
+  const std::string file = ScriptFileName(ctx.platform());
+  WriteWholeFile(file, settings.cScript);
+  if (ctx.platform().lUnix) os::AddOwnerExecute(file);
+}
+
+std::string ScriptSetLine(const Platform& platform, std::string_view name,
+                          std::string_view value) {
+  if (platform.lUnix) return "export " + std::string(name) + "=" + ShellQuoted(value);
+  return "set " + std::string(name) + "=" + std::string(value);
+}
+
+void ScriptSetVariable(Context& ctx, std::string_view name, std::string_view value) {
+  CREATESCR(ctx, ScriptSetLine(ctx.platform(), name, value));
+}
+
+std::string ScriptVariableReference(const Platform& platform, std::string_view name) {
+  if (platform.lUnix) return "${" + std::string(name) + "}";
+  return "%" + std::string(name) + "%";
+}
+
+}  // namespace tolvex

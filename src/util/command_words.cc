@@ -1,0 +1,125 @@
+#include "util/command_words.h"
+
+namespace tolvex {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Reads from `pos` up to the closing `quote` (or the end) and moves past it.
+std::string_view TakeUntil(std::string_view line, std::size_t& pos, char quote) {
+  std::size_t end = line.find(quote, pos);
+  std::string_view part = line.substr(pos, end == std::string_view::npos ? end : end - pos);
+  pos = end == std::string_view::npos ? line.size() : end + 1;
+  return part;
+}
+
+void AddText(CommandWord& word, std::string_view text) {
+  if (!word.pieces.empty() && word.pieces.back().kind == WordPiece::kText) {
+    word.pieces.back().text.append(text);
+  } else {
+    word.pieces.push_back({WordPiece::kText, std::string(text)});
+  }
+}
+
+// Inside double quotes: text, and back-quoted commands that are not split.
+void AddDoubleQuoted(CommandWord& word, std::string_view part) {
+  AddText(word, "");
+  std::size_t pos = 0;
+  while (pos < part.size()) {
+    if (part[pos] == '`') {
+      ++pos;
+      word.pieces.push_back({WordPiece::kQuotedCommand, std::string(TakeUntil(part, pos, '`'))});
+    } else {
+      std::size_t tick = part.find('`', pos);
+      if (tick == std::string_view::npos) tick = part.size();
+      AddText(word, part.substr(pos, tick - pos));
+      pos = tick;
+    }
+  }
+}
+
+std::string DropTrailingLineEnds(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+// Collects the arguments of one word; a break ends the argument being built.
+class ArgumentBuilder {
+ public:
+  explicit ArgumentBuilder(std::vector<std::string>& out) : out_(out) {}
+  void Add(std::string_view text) {
+    current_.append(text);
+    live_ = true;
+  }
+  void Break() {
+    if (live_) out_.push_back(current_);
+    current_.clear();
+    live_ = false;
+  }
+  void AddSplit(std::string_view text) {
+    for (char c : text) {
+      if (IsBlank(c)) {
+        Break();
+      } else {
+        current_.push_back(c);
+        live_ = true;
+      }
+    }
+  }
+
+ private:
+  std::vector<std::string>& out_;
+  std::string current_;
+  bool live_ = false;
+};
+
+}  // namespace
+
+std::vector<CommandWord> ParseCommandWords(std::string_view line) {
+  std::vector<CommandWord> words;
+  std::size_t pos = 0;
+  while (true) {
+    while (pos < line.size() && IsBlank(line[pos])) ++pos;
+    if (pos >= line.size()) return words;
+    CommandWord word;
+    while (pos < line.size() && !IsBlank(line[pos])) {
+      char c = line[pos++];
+      if (c == '"') {
+        AddDoubleQuoted(word, TakeUntil(line, pos, '"'));
+      } else if (c == '\'') {
+        AddText(word, TakeUntil(line, pos, '\''));
+      } else if (c == '`') {
+        word.pieces.push_back({WordPiece::kCommand, std::string(TakeUntil(line, pos, '`'))});
+      } else {
+        AddText(word, std::string_view(&c, 1));
+      }
+    }
+    words.push_back(std::move(word));
+  }
+}
+
+std::vector<std::string> ExpandCommandWords(const std::vector<CommandWord>& words,
+                                            const SubstituteFn& substitute) {
+  std::vector<std::string> arguments;
+  for (const CommandWord& word : words) {
+    ArgumentBuilder builder(arguments);
+    for (const WordPiece& piece : word.pieces) {
+      switch (piece.kind) {
+        case WordPiece::kText:
+          builder.Add(piece.text);
+          break;
+        case WordPiece::kQuotedCommand:
+          builder.Add(DropTrailingLineEnds(substitute(piece.text)));
+          break;
+        case WordPiece::kCommand:
+          builder.AddSplit(DropTrailingLineEnds(substitute(piece.text)));
+          break;
+      }
+    }
+    builder.Break();
+  }
+  return arguments;
+}
+
+}  // namespace tolvex

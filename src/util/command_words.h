@@ -1,0 +1,39 @@
+// A command line cut into program arguments without a shell: words end at
+// blanks, double and single quotes group and are removed, and a back-quoted
+// part stands for the words that another command prints.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolvex {
+
+// One stretch of a word: literal text, or a back-quoted command whose
+// standard output takes its place (split into words unless quoted).
+struct WordPiece {
+  enum Kind { kText, kCommand, kQuotedCommand };
+  Kind kind = kText;
+  std::string text;
+};
+
+// A quoted empty text ("" or '') is a text piece of its own, so that the
+// word stays as an empty argument.
+struct CommandWord {
+  std::vector<WordPiece> pieces;
+};
+
+// Cuts the line into words. An unclosed quote or back quote runs to the end.
+std::vector<CommandWord> ParseCommandWords(std::string_view line);
+
+// Runs one back-quoted command and gives back its standard output.
+using SubstituteFn = std::function<std::string(const std::string& command)>;
+
+// The arguments of the line: back-quoted parts replaced by what `substitute`
+// gives back (trailing line ends dropped; split at blanks, tabs and line
+// ends outside double quotes, the outer pieces joined to the text around).
+std::vector<std::string> ExpandCommandWords(const std::vector<CommandWord>& words,
+                                            const SubstituteFn& substitute);
+
+}  // namespace tolvex
