@@ -1,9 +1,52 @@
 #!/usr/bin/env bash
-# Builds Tolvex and runs every test suite.
+# Builds Tolvex and runs every test suite: natively on Linux, then for
+# Windows with the MinGW-w64 cross compiler, whose tests run under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 
+for tool in x86_64-w64-mingw32-g++-posix wine wineboot wineserver; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "$tool not found: install g++-mingw-w64-x86-64, wine and wine64 (or run .ci/run)" >&2
+    exit 1
+  fi
+done
+
+# Wine runs quietly in a prefix of its own for this run, without a display.
+wine_prefix=$(mktemp -d "${TMPDIR:-/tmp}/tolvex-wine.XXXXXX")
+export WINEPREFIX="$wine_prefix" WINEDEBUG=-all
+no_display() { env -u DISPLAY -u WAYLAND_DISPLAY "$@"; }
+wine_boot_pid=
+cleanup() {
+  if [ -n "$wine_boot_pid" ]; then kill "$wine_boot_pid" 2>/dev/null || true; fi
+  wineserver -k 2>/dev/null || true
+  rm -rf "$wine_prefix"
+}
+trap cleanup EXIT
+
+# The prefix takes a few seconds to set up: do it while the Linux suite runs.
+# Windows does not hide names that begin with a dot; Wine does unless told.
+init_wine_prefix() {
+  WINEDLLOVERRIDES="mscoree,mshtml=" no_display wineboot -i &&
+    no_display wine reg add 'HKCU\Software\Wine' /v ShowDotFiles /d Y /f
+}
+init_wine_prefix >"$wine_prefix/init.log" 2>&1 &
+wine_boot_pid=$!
+
+echo "=== Linux"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure
+
+echo "=== Windows (MinGW-w64, tests under Wine)"
+cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+cmake --build build-win -j "$jobs"
+if ! wait "$wine_boot_pid"; then
+  wine_boot_pid=
+  echo "Wine prefix could not be set up:" >&2
+  cat "$wine_prefix/init.log" >&2
+  exit 1
+fi
+wine_boot_pid=
+no_display ctest --test-dir build-win --output-on-failure --timeout 900 -j "$jobs"

@@ -1,0 +1,299 @@
+// The Win32 side of the operating-system layer (everything but the command
+// runner, which lives in subprocess_win32.cc). Names are byte strings handed
+// to the "A" functions unchanged: no character-set conversion.
+#include "os/os.h"
+
+#include "os/windows_api.h"
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace tolvex::os {
+
+namespace {
+
+constexpr DWORD kSkippedAttributes =
+    FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+bool IsVisibleFile(const WIN32_FIND_DATAA& entry) {
+  return (entry.dwFileAttributes & kSkippedAttributes) == 0;
+}
+
+// Calls `visit` for every visible file that matches `pattern`, in the order
+// FindFirstFile/FindNextFile deliver them, until `visit` returns false.
+template <typename Visit>
+void ForEachVisibleFile(const std::string& pattern, Visit visit) {
+  WIN32_FIND_DATAA entry;
+  HANDLE search = FindFirstFileA(pattern.c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    if (IsVisibleFile(entry) && !visit(entry)) break;
+  } while (FindNextFileA(search, &entry));
+  FindClose(search);
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// An empty mask means the current directory; a mask that names only a
+// directory (ends in a separator or a drive colon) means all its files.
+std::string SearchPattern(const std::string& mask) {
+  if (mask.empty()) return "*";
+  char last = mask.back();
+  if (IsSeparator(last) || last == ':') return mask + "*";
+  return mask;
+}
+
+constexpr std::int64_t kFileTimeTicksPerMs = 10000;
+// Milliseconds from 1601-01-01 (the FILETIME epoch) to 1970-01-01.
+constexpr std::int64_t kFileTimeEpochOffsetMs = 11644473600000LL;
+
+TimeMs FileTimeToMs(const FILETIME& time) {
+  ULARGE_INTEGER ticks;
+  ticks.LowPart = time.dwLowDateTime;
+  ticks.HighPart = time.dwHighDateTime;
+  return static_cast<TimeMs>(ticks.QuadPart / kFileTimeTicksPerMs) - kFileTimeEpochOffsetMs;
+}
+
+FILETIME MsToFileTime(TimeMs ms) {
+  ULARGE_INTEGER ticks;
+  ticks.QuadPart = static_cast<ULONGLONG>(ms + kFileTimeEpochOffsetMs) * kFileTimeTicksPerMs;
+  FILETIME time;
+  time.dwLowDateTime = ticks.LowPart;
+  time.dwHighDateTime = ticks.HighPart;
+  return time;
+}
+
+std::string ParentOf(const std::string& path) {
+  size_t cut = path.find_last_of("\\/");
+  return cut == std::string::npos ? std::string() : path.substr(0, cut);
+}
+
+bool IsDriveOnly(const std::string& path) { return path.size() == 2 && path[1] == ':'; }
+
+std::string WithoutTrailingSeparators(std::string path) {
+  while (path.size() > 1 && IsSeparator(path.back()) && !IsDriveOnly(path.substr(0, path.size() - 1)))
+    path.pop_back();
+  return path;
+}
+
+bool HasDriveLetter(const std::string& path) {
+  return path.size() >= 2 && path[1] == ':' &&
+         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+}
+
+// A Win32 call that fills a buffer and returns the length it needs when the
+// buffer is too small (GetCurrentDirectory, GetEnvironmentVariable).
+template <typename Fill>
+std::string GrowingBufferCall(Fill fill) {
+  std::string buffer(MAX_PATH, '\0');
+  for (;;) {
+    DWORD length = fill(buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      return buffer;
+    }
+    buffer.resize(length + 1);
+  }
+}
+
+bool IsKeyPress(const INPUT_RECORD& record) {
+  return record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown;
+}
+
+// Reads the pending console events; true when one of them was a key press.
+bool ConsumeConsoleInput(HANDLE input) {
+  INPUT_RECORD records[16];
+  DWORD count = 0;
+  if (!ReadConsoleInputA(input, records, 16, &count)) return false;
+  for (DWORD i = 0; i < count; ++i) {
+    if (IsKeyPress(records[i])) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// --- Files and directories ---------------------------------------------
+
+bool FileExists(const std::string& name) {
+  if (name.empty()) return false;
+  bool found = false;
+  ForEachVisibleFile(name, [&](const WIN32_FIND_DATAA&) {
+    found = true;
+    return false;
+  });
+  return found;
+}
+
+std::vector<std::string> ListDirectory(const std::string& mask) {
+  std::vector<std::string> names;
+  ForEachVisibleFile(SearchPattern(mask), [&](const WIN32_FIND_DATAA& entry) {
+    names.emplace_back(entry.cFileName);
+    return true;
+  });
+  return names;
+}
+
+bool IsDirectory(const std::string& path) {
+  if (path.empty()) return false;
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool MakeDirectories(const std::string& path) {
+  std::string directory = WithoutTrailingSeparators(path);
+  if (directory.empty()) return false;
+  if (IsDirectory(directory)) return true;
+  std::string parent = ParentOf(directory);
+  if (!parent.empty() && !IsDriveOnly(parent) && !IsDirectory(parent)) MakeDirectories(parent);
+  CreateDirectoryA(directory.c_str(), nullptr);
+  return IsDirectory(directory);
+}
+
+bool RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+
+std::optional<TimeMs> LastWriteTime(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+  return FileTimeToMs(data.ftLastWriteTime);
+}
+
+std::optional<std::string> ReadFile(const std::string& path) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::string bytes;
+  char chunk[65536];
+  DWORD got = 0;
+  bool ok = true;
+  while ((ok = ::ReadFile(file, chunk, sizeof chunk, &got, nullptr)) && got > 0)
+    bytes.append(chunk, got);
+  CloseHandle(file);
+  if (!ok) return std::nullopt;
+  return bytes;
+}
+
+bool WriteFile(const std::string& path, std::string_view bytes) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool ok = true;
+  while (ok && !bytes.empty()) {
+    DWORD part = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 30));
+    DWORD written = 0;
+    ok = ::WriteFile(file, bytes.data(), part, &written, nullptr) && written > 0;
+    bytes.remove_prefix(written);
+  }
+  return CloseHandle(file) && ok;
+}
+
+// Windows has no execute permission bit.
+bool AddOwnerExecute(const std::string&) { return true; }
+
+// --- Places ------------------------------------------------------------
+
+// Drive letter, ":", backslash, the drive's directory without its leading
+// and trailing separator, backslash: the root of C: gives "C:\\".
+std::string CurrentPath() {
+  std::string current = GrowingBufferCall(
+      [](char* buffer, DWORD size) { return GetCurrentDirectoryA(size, buffer); });
+  if (!HasDriveLetter(current)) {
+    // A UNC directory has no drive: keep it, with one trailing separator.
+    if (!current.empty() && IsSeparator(current.back())) current.pop_back();
+    return current + "\\";
+  }
+  std::string directory = current.substr(2);
+  if (!directory.empty() && IsSeparator(directory.front())) directory.erase(0, 1);
+  if (!directory.empty() && IsSeparator(directory.back())) directory.pop_back();
+  return current.substr(0, 2) + "\\" + directory + "\\";
+}
+
+std::string ProgramDirectory() {
+  std::string buffer(MAX_PATH, '\0');
+  for (;;) {
+    DWORD length = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) return "";
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      break;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+  size_t cut = buffer.find_last_of("\\/:");
+  return cut == std::string::npos ? std::string() : buffer.substr(0, cut + 1);
+}
+
+// --- Environment -------------------------------------------------------
+// The process environment block itself, so that every child inherits it.
+
+std::string GetEnv(const std::string& name) {
+  return GrowingBufferCall([&](char* buffer, DWORD size) {
+    return GetEnvironmentVariableA(name.c_str(), buffer, size);
+  });
+}
+
+bool IsEnvSet(const std::string& name) {
+  char probe[1];
+  SetLastError(ERROR_SUCCESS);
+  DWORD length = GetEnvironmentVariableA(name.c_str(), probe, sizeof probe);
+  return length > 0 || GetLastError() != ERROR_ENVVAR_NOT_FOUND;
+}
+
+void SetEnv(const std::string& name, const std::string& value) {
+  SetEnvironmentVariableA(name.c_str(), value.c_str());
+}
+
+void UnsetEnv(const std::string& name) { SetEnvironmentVariableA(name.c_str(), nullptr); }
+
+// --- Clock -------------------------------------------------------------
+
+TimeMs Now() {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  return FileTimeToMs(now);
+}
+
+TimeMs LocalMidnight(TimeMs t) {
+  FILETIME utc = MsToFileTime(t);
+  SYSTEMTIME utc_parts;
+  SYSTEMTIME local;
+  if (!FileTimeToSystemTime(&utc, &utc_parts) ||
+      !SystemTimeToTzSpecificLocalTime(nullptr, &utc_parts, &local))
+    return t;
+  local.wHour = local.wMinute = local.wSecond = local.wMilliseconds = 0;
+  SYSTEMTIME midnight_utc;
+  FILETIME midnight;
+  if (!TzSpecificLocalTimeToSystemTime(nullptr, &local, &midnight_utc) ||
+      !SystemTimeToFileTime(&midnight_utc, &midnight))
+    return t;
+  return FileTimeToMs(midnight);
+}
+
+// --- Console -----------------------------------------------------------
+
+void WriteStdout(std::string_view bytes) {
+  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  std::fflush(stdout);
+}
+
+// Binary mode: "\r\n" is written as those two bytes, never as "\r\r\n".
+void SetStdoutBinary() { _setmode(_fileno(stdout), _O_BINARY); }
+
+void PauseOrKey(int ms) {
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  if (input == nullptr || input == INVALID_HANDLE_VALUE || !GetConsoleMode(input, &mode)) {
+    Sleep(static_cast<DWORD>(ms));
+    return;
+  }
+  ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(ms);
+  for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
+    if (WaitForSingleObject(input, static_cast<DWORD>(end - now)) != WAIT_OBJECT_0) return;
+    if (ConsumeConsoleInput(input)) return;
+  }
+}
+
+}  // namespace tolvex::os

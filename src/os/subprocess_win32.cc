@@ -1,0 +1,88 @@
+// The Win32 command runner: one pipe for the tool's standard output and
+// standard error, a hidden console of its own, no standard input.
+#include "os/os.h"
+
+#include "os/windows_api.h"
+
+#include <vector>
+
+namespace tolvex::os {
+
+namespace {
+
+constexpr DWORD kPipeBufferSize = 32768;
+constexpr DWORD kReadChunkSize = 16384;
+
+struct Pipe {
+  HANDLE read_end = nullptr;
+  HANDLE write_end = nullptr;
+};
+
+bool CreateInheritablePipe(Pipe& pipe) {
+  SECURITY_ATTRIBUTES inheritable{};
+  inheritable.nLength = sizeof inheritable;
+  inheritable.bInheritHandle = TRUE;
+  return CreatePipe(&pipe.read_end, &pipe.write_end, &inheritable, kPipeBufferSize) != 0;
+}
+
+// The tool gets a new console, hidden, with the pipe's write end as its
+// standard output and standard error and a null standard input.
+bool StartHidden(const std::string& command_line, HANDLE output, PROCESS_INFORMATION& process) {
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_HIDE;
+  startup.hStdInput = nullptr;
+  startup.hStdOutput = output;
+  startup.hStdError = output;
+  // CreateProcessA may write into the command-line buffer.
+  std::vector<char> writable(command_line.begin(), command_line.end());
+  writable.push_back('\0');
+  return CreateProcessA(nullptr, writable.data(), nullptr, nullptr, TRUE, CREATE_NEW_CONSOLE,
+                        nullptr, nullptr, &startup, &process) != 0;
+}
+
+// Reads until every writer has closed the pipe (or a read fails).
+void ReadToEnd(HANDLE read_end, const std::function<void(std::string_view)>& on_output) {
+  std::vector<char> chunk(kReadChunkSize);
+  DWORD got = 0;
+  while (::ReadFile(read_end, chunk.data(), kReadChunkSize, &got, nullptr) && got > 0)
+    on_output(std::string_view(chunk.data(), got));
+}
+
+int WaitForExitCode(HANDLE process) {
+  WaitForSingleObject(process, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process, &code);
+  return static_cast<int>(code);
+}
+
+}  // namespace
+
+RunStatus RunCommand(const std::string& command_line,
+                     const std::function<void(std::string_view)>& on_output, int* exit_code) {
+  Pipe pipe;
+  if (!CreateInheritablePipe(pipe)) return kRunNoPipe;
+  if (!SetHandleInformation(pipe.read_end, HANDLE_FLAG_INHERIT, 0)) {
+    CloseHandle(pipe.read_end);
+    CloseHandle(pipe.write_end);
+    return kRunPipeSetup;
+  }
+  PROCESS_INFORMATION process{};
+  bool started = StartHidden(command_line, pipe.write_end, process);
+  // Only the tool holds the write end now, so its end ends the pipe.
+  CloseHandle(pipe.write_end);
+  if (!started) {
+    CloseHandle(pipe.read_end);
+    return kRunNotStarted;
+  }
+  CloseHandle(process.hThread);
+  ReadToEnd(pipe.read_end, on_output);
+  CloseHandle(pipe.read_end);
+  int code = WaitForExitCode(process.hProcess);
+  CloseHandle(process.hProcess);
+  if (exit_code != nullptr) *exit_code = code;
+  return kRunStarted;
+}
+
+}  // namespace tolvex::os

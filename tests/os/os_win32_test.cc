@@ -1,0 +1,299 @@
+// Rules of the Win32 side that only Windows shows: drive letters, the hidden
+// and system attributes, backslashes, ".exe", binary standard output and the
+// command runner's pipe.
+#ifdef _WIN32
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "config/platform.h"
+#include "os/os.h"
+#include "process/console.h"
+#include "util/temp_dir.h"
+
+namespace tolvex::os {
+namespace {
+
+using testing::ChangeDir;
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+// --- Helpers -----------------------------------------------------------
+
+struct Captured {
+  RunStatus status = kRunNotStarted;
+  int exit_code = -1;
+  std::string output;
+};
+
+Captured RunAndCollect(const std::string& command_line) {
+  Captured run;
+  run.status = RunCommand(command_line, [&](std::string_view chunk) { run.output.append(chunk); },
+                          &run.exit_code);
+  return run;
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// Gives a file the hidden ("h") or system ("s") attribute through the
+// system's own attrib command.
+void SetAttribute(const std::string& path, char attribute) {
+  Captured run = RunAndCollect(std::string("attrib +") + attribute + " " + Quoted(path));
+  ASSERT_EQ(run.status, kRunStarted);
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string ReadBinary(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// This test program runs itself again, selecting ChildProcess.WritesPayload,
+// to see what its standard output carries when another program reads it.
+constexpr char kChildVariable[] = "TOLVEX_WIN32_TEST_CHILD";
+
+std::string Payload(const std::string& mode) {
+  if (mode == "line-ends") return "a\r\nb\nc\r";
+  if (mode == "long") {
+    std::string text;
+    for (int i = 0; text.size() < 100000; ++i) text += std::to_string(i) + "\r\n";
+    return text;
+  }
+  return "";
+}
+
+// Runs the child in `mode`; returns what it wrote between "<<" and ">>".
+std::string ChildOutput(const std::string& mode) {
+  SetEnv(kChildVariable, mode);
+  Captured run = RunAndCollect(Quoted(ProgramDirectory() + "tolvex_tests.exe") +
+                          " --gtest_filter=ChildProcess.WritesPayload");
+  UnsetEnv(kChildVariable);
+  EXPECT_EQ(run.status, kRunStarted);
+  size_t begin = run.output.find("<<");
+  size_t end = run.output.rfind(">>");
+  if (begin == std::string::npos || end == std::string::npos || end < begin) {
+    ADD_FAILURE() << "no payload in: " << run.output.substr(0, 2000);
+    return "";
+  }
+  return run.output.substr(begin + 2, end - begin - 2);
+}
+
+TEST(ChildProcess, WritesPayload) {
+  const std::string mode = GetEnv(kChildVariable);
+  if (mode.empty()) GTEST_SKIP() << "runs only as the child of another test";
+  StdoutConsole console;
+  console.Write("<<");
+  if (mode == "stderr") {
+    std::fputs("from stderr", stderr);
+    std::fflush(stderr);
+  } else {
+    console.Write(Payload(mode));
+  }
+  console.Write(">>");
+}
+
+// --- Platform ----------------------------------------------------------
+
+TEST(Win32Platform, HostIsWindows) {
+  const Platform host = Platform::Host();
+  EXPECT_FALSE(host.lUnix);
+  EXPECT_EQ(host.cSep, '\\');
+  EXPECT_EQ(host.cLineEnd, "\r\n");
+  EXPECT_EQ(host.cExeExt, ".exe");
+}
+
+// --- Places ------------------------------------------------------------
+
+TEST(Win32Places, CurrentPathIsDriveDirectoryAndOneBackslash) {
+  TempDir tmp;
+  ChangeDir in(tmp.dir());
+  const std::string current = CurrentPath();
+  ASSERT_GE(current.size(), 4u);
+  EXPECT_TRUE(IsDriveLetter(current[0])) << current;
+  EXPECT_EQ(current.substr(1, 2), ":\\") << current;
+  EXPECT_NE(current[current.size() - 2], '\\') << current;
+  EXPECT_EQ(current, fs::current_path().string() + "\\");
+}
+
+TEST(Win32Places, CurrentPathAtTheRootOfADriveEndsWithTwoBackslashes) {
+  TempDir tmp;
+  const std::string root = tmp.dir().substr(0, 3);  // "X:\"
+  ChangeDir in(root);
+  EXPECT_EQ(CurrentPath(), root.substr(0, 2) + "\\\\");
+}
+
+TEST(Win32Places, ProgramDirectoryHasDriveBackslashesAndTheExe) {
+  const std::string dir = ProgramDirectory();
+  ASSERT_GE(dir.size(), 3u);
+  EXPECT_TRUE(IsDriveLetter(dir[0])) << dir;
+  EXPECT_EQ(dir[1], ':');
+  EXPECT_EQ(dir.back(), '\\');
+  EXPECT_EQ(dir.find('/'), std::string::npos) << dir;
+  EXPECT_TRUE(FileExists(dir + "tolvex_tests.exe"));
+  EXPECT_FALSE(FileExists(dir + "tolvex_tests"));
+}
+
+// --- Files -------------------------------------------------------------
+
+// One directory for the whole suite: each attrib run starts a process.
+class Win32Files : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    tmp_ = new TempDir;
+    for (const char* name : {"main.prg", "hidden.prg", "system.prg", "only_hidden.ch", ".wdprj",
+                             "sub/x.prg"})
+      tmp_->Write(name, "x");
+    tmp_->MakeDir("folder.prg");
+    SetAttribute(tmp_->Path("hidden.prg"), 'h');
+    SetAttribute(tmp_->Path("only_hidden.ch"), 'h');
+    SetAttribute(tmp_->Path("system.prg"), 's');
+  }
+  static void TearDownTestSuite() {
+    delete tmp_;
+    tmp_ = nullptr;
+  }
+  static std::string P(const std::string& relative) { return tmp_->Path(relative); }
+  static std::string Dir() { return tmp_->dir(); }
+
+ private:
+  static TempDir* tmp_;
+};
+TempDir* Win32Files::tmp_ = nullptr;
+
+TEST_F(Win32Files, HiddenAndSystemFilesDoNotExist) {
+  EXPECT_TRUE(FileExists(P("main.prg")));
+  EXPECT_FALSE(FileExists(P("hidden.prg")));
+  EXPECT_FALSE(FileExists(P("system.prg")));
+  EXPECT_FALSE(FileExists(P("folder.prg")));
+  EXPECT_FALSE(FileExists(P("*.ch")));
+  EXPECT_FALSE(FileExists(P("folder.*")));
+  EXPECT_TRUE(FileExists(P("*.prg")));
+  EXPECT_TRUE(FileExists(P("????.prg")));
+  EXPECT_FALSE(FileExists(P("???.prg")));
+}
+
+TEST_F(Win32Files, ADotFileIsAnOrdinaryFile) {
+  EXPECT_TRUE(FileExists(P(".wdprj")));
+  EXPECT_TRUE(FileExists(P("*.wdprj")));
+}
+
+TEST_F(Win32Files, ListingSkipsHiddenSystemAndDirectories) {
+  EXPECT_EQ(ListDirectory(P("*.prg")), std::vector<std::string>{"main.prg"});
+  EXPECT_EQ(Sorted(ListDirectory(Dir())), (std::vector<std::string>{".wdprj", "main.prg"}));
+  ChangeDir in(Dir());
+  EXPECT_EQ(Sorted(ListDirectory("")), (std::vector<std::string>{".wdprj", "main.prg"}));
+}
+
+TEST_F(Win32Files, ForwardAndBackwardSlashesBothSeparate) {
+  EXPECT_TRUE(FileExists(Dir() + "sub\\x.prg"));
+  EXPECT_TRUE(FileExists(Dir() + "sub/x.prg"));
+  EXPECT_EQ(ListDirectory(Dir() + "sub\\"), std::vector<std::string>{"x.prg"});
+  EXPECT_EQ(ListDirectory(Dir() + "sub/*.prg"), std::vector<std::string>{"x.prg"});
+  ChangeDir in(Dir() + "sub");
+  const std::string drive = CurrentPath().substr(0, 2);
+  EXPECT_EQ(ListDirectory(drive), std::vector<std::string>{"x.prg"});  // "X:" lists its directory
+}
+
+TEST(Win32Directories, MakeDirectoriesTakesEitherSeparator) {
+  TempDir tmp;
+  EXPECT_TRUE(MakeDirectories(tmp.dir() + "a\\b\\c\\"));
+  EXPECT_TRUE(IsDirectory(tmp.dir() + "a\\b\\c"));
+  EXPECT_TRUE(MakeDirectories(tmp.dir() + "a/d/e"));
+  EXPECT_TRUE(IsDirectory(tmp.dir() + "a\\d\\e\\"));
+  const std::string root = tmp.dir().substr(0, 3);
+  EXPECT_TRUE(MakeDirectories(root));
+  EXPECT_TRUE(IsDirectory(root));
+}
+
+TEST(Win32FileContent, BytesAreWrittenAndReadUnchanged) {
+  TempDir tmp;
+  const std::string file = tmp.Path("f.txt");
+  const std::string bytes = "a\nb\r\nc\x1A";
+  ASSERT_TRUE(WriteFile(file, bytes));
+  EXPECT_EQ(fs::file_size(file), bytes.size());
+  EXPECT_EQ(ReadBinary(file), bytes);
+  tmp.Write("g.txt", "x\r\ny\n");
+  EXPECT_EQ(ReadFile(tmp.Path("g.txt")), "x\r\ny\n");
+}
+
+TEST(Win32FileContent, LastWriteTimeCountsFromNineteenSeventyUtc) {
+  TempDir tmp;
+  tmp.Write("f", "x");
+  using namespace std::chrono;
+  const sys_seconds stamp = sys_days{year{2021} / 3 / 4} + hours{5} + minutes{6} + seconds{7};
+  fs::last_write_time(tmp.Path("f"), file_clock::from_sys(stamp));
+  EXPECT_EQ(LastWriteTime(tmp.Path("f")), TimeMs{1614834367000});
+}
+
+// --- Environment and console -------------------------------------------
+
+TEST(Win32Environment, ChildrenInheritWhatIsSet) {
+  const std::string name = "TOLVEX_WIN32_INHERITED";
+  SetEnv(name, "seen by the child");
+  EXPECT_EQ(RunAndCollect("cmd /c echo [%" + name + "%]").output, "[seen by the child]\r\n");
+  UnsetEnv(name);
+  EXPECT_EQ(RunAndCollect("cmd /c echo [%" + name + "%]").output, "[%" + name + "%]\r\n");
+}
+
+TEST(Win32Console, LineEndsReachStandardOutputAsWritten) {
+  EXPECT_EQ(ChildOutput("line-ends"), "a\r\nb\nc\r");
+}
+
+// --- Command runner ----------------------------------------------------
+
+TEST(Win32Runner, OutputLongerThanThePipeBufferArrivesWhole) {
+  const std::string expected = Payload("long");
+  const std::string received = ChildOutput("long");
+  EXPECT_EQ(received.size(), expected.size());
+  EXPECT_TRUE(received == expected);
+}
+
+TEST(Win32Runner, StandardErrorArrivesInTheSameStreamInOrder) {
+  EXPECT_EQ(ChildOutput("stderr"), "from stderr");
+}
+
+TEST(Win32Runner, ProgramIsFoundWithoutItsExeAndGivesItsExitCode) {
+  Captured run = RunAndCollect("cmd /c exit 7");
+  EXPECT_EQ(run.status, kRunStarted);
+  EXPECT_EQ(run.exit_code, 7);
+  EXPECT_EQ(run.output, "");
+}
+
+TEST(Win32Runner, AMissingProgramDoesNotStart) {
+  int exit_code = -5;
+  bool called = false;
+  RunStatus status = RunCommand("tolvex-no-such-program.exe -x",
+                                [&](std::string_view) { called = true; }, &exit_code);
+  EXPECT_EQ(status, kRunNotStarted);
+  EXPECT_FALSE(called);
+  EXPECT_EQ(exit_code, -5);
+}
+
+TEST(Win32Runner, NoShellInterpretsTheCommandLine) {
+  TempDir tmp;
+  ChangeDir in(tmp.dir());
+  Captured run = RunAndCollect(Quoted(ProgramDirectory() + "tolvex_tests.exe") +
+                          " --gtest_filter=NoSuchTest > redirected.txt");
+  EXPECT_EQ(run.status, kRunStarted);
+  EXPECT_FALSE(FileExists("redirected.txt"));
+}
+
+}  // namespace
+}  // namespace tolvex::os
+
+#endif  // _WIN32
