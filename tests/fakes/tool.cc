@@ -1,0 +1,174 @@
+// A stand-in for every build tool (harbour, gcc, bcc32, cl, ar, tlib, lib,
+// ilink32, link, windres, brc32, rc): it knows which one it is by its own
+// file name, appends its arguments as one line to the file named by
+// FAKE_LOG, prints FAKE_<TOOL>_SAY (and FAKE_<TOOL>_STDERR to standard
+// error), and writes the file the real tool would write unless
+// FAKE_<TOOL>_NOWRITE is set. The harbour stand-in writes a small valid C
+// file, with a main() when the .prg source mentions "main".
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+#ifdef _WIN32
+const char kExeExt[] = ".exe";
+#else
+const char kExeExt[] = "";
+#endif
+
+using Args = std::vector<std::string>;
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool EndsWith(const std::string& text, const std::string& suffix) {
+  return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::string BaseName(const std::string& path) {
+  std::size_t cut = path.find_last_of("/\\");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+// The name without directory and extension.
+std::string Stem(const std::string& path) {
+  std::string base = BaseName(path);
+  std::size_t dot = base.rfind('.');
+  return dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
+}
+
+std::string ToolName(const char* argv0) {
+  std::string name = Lower(BaseName(argv0));
+  return EndsWith(name, ".exe") ? name.substr(0, name.size() - 4) : name;
+}
+
+std::string Setting(const std::string& tool, const std::string& what) {
+  std::string name = "FAKE_" + tool + "_" + what;
+  for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : '_';
+  const char* value = std::getenv(name.c_str());
+  return value ? value : "";
+}
+
+void Log(const std::string& tool, const Args& args) {
+  const char* log = std::getenv("FAKE_LOG");
+  if (!log || !*log) return;
+  std::ofstream out(log, std::ios::binary | std::ios::app);
+  out << tool;
+  for (const std::string& arg : args) out << ' ' << arg;
+  out << '\n';
+}
+
+// The value of the first argument that begins with one of the prefixes.
+std::string OptionValue(const Args& args, std::initializer_list<const char*> prefixes) {
+  for (const std::string& arg : args) {
+    for (const char* prefix : prefixes) {
+      if (StartsWith(arg, prefix)) return arg.substr(std::string(prefix).size());
+    }
+  }
+  return "";
+}
+
+std::vector<std::string> Positional(const Args& args) {
+  std::vector<std::string> words;
+  for (const std::string& arg : args) {
+    if (!arg.empty() && arg[0] != '-' && arg[0] != '/' && arg[0] != '+') words.push_back(arg);
+  }
+  return words;
+}
+
+std::string First(const std::vector<std::string>& words, std::size_t index = 0) {
+  return index < words.size() ? words[index] : "";
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  return static_cast<bool>(out);
+}
+
+std::string HarbourOutput(const Args& args, std::string& text) {
+  std::string source;
+  for (const std::string& arg : args) {
+    if (EndsWith(Lower(arg), ".prg")) source = arg;
+  }
+  if (source.empty()) return "";
+  const std::string name = Stem(source);
+  text = "#include <stdio.h>\nvoid HB_FUN_" + name + "(void) { puts(\"" + name + "\"); }\n";
+  if (Lower(ReadFile(source)).find("main") != std::string::npos) {
+    text += "int main(void) { HB_FUN_" + name + "(); return 0; }\n";
+  }
+  return OptionValue(args, {"-o"}) + name + ".c";
+}
+
+// The file a linker, librarian or compiler is asked to write.
+std::string OutputOf(const std::string& tool, const Args& args) {
+  const std::vector<std::string> words = Positional(args);
+  if (tool == "ar") return First(words, 1);  // "rc" comes first
+  if (tool == "tlib") return First(words);
+  if (tool == "windres") return First(words, 1);
+  if (tool == "lib") return OptionValue(args, {"/out:"});
+  if (tool == "rc") {
+    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+      if (args[i] == "-fo") return args[i + 1];
+    }
+    return "";
+  }
+  if (tool == "brc32") {
+    std::string out = OptionValue(args, {"-fo"});
+    return out.empty() || out.find('.') != std::string::npos ? out : out + ".res";
+  }
+  if (tool == "ilink32") {
+    for (const std::string& arg : args) {
+      if (EndsWith(arg, ",,") && arg.size() > 2) return arg.substr(0, arg.size() - 2);
+    }
+    return "";
+  }
+  if (tool == "link") {
+    for (const std::string& arg : args) {
+      if (EndsWith(Lower(arg), ".obj")) return arg.substr(0, arg.size() - 4) + kExeExt;
+    }
+    return "";
+  }
+  return OptionValue(args, {"-o", "/Fo"});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string tool = ToolName(argc > 0 ? argv[0] : "tool");
+  const Args args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  Log(tool, args);
+  std::cout << Setting(tool, "SAY") << std::flush;
+  std::cerr << Setting(tool, "STDERR") << std::flush;
+  if (!Setting(tool, "NOWRITE").empty()) return 0;
+  std::string text = "written by " + tool + "\n";
+  const std::string out = tool == "harbour" ? HarbourOutput(args, text) : OutputOf(tool, args);
+  if (out.empty()) {
+    std::cerr << tool << ": no output file named\n";
+    return 1;
+  }
+  if (!WriteFile(out, text)) {
+    std::cerr << tool << ": cannot write " << out << "\n";
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,62 @@
+#include "util/command_words.h"
+
+#include <gtest/gtest.h>
+
+namespace tolvex {
+namespace {
+
+using Words = std::vector<std::string>;
+
+// Back-quoted commands answer with what the table says.
+std::string Substitute(const std::string& command) {
+  if (command == "two") return "x  y\n";
+  if (command == "none") return "";
+  if (command == "blank") return " \n";
+  if (command == "edges") return " a b ";
+  return "<" + command + ">";
+}
+
+Words Expand(const std::string& line) {
+  return ExpandCommandWords(ParseCommandWords(line), Substitute);
+}
+
+TEST(CommandWords, CutsLikeAShellWithoutOne) {
+  struct Case {
+    const char* line;
+    Words words;
+  } cases[] = {
+      {"", {}},
+      {"  \t ", {}},
+      {"gcc -c  a.c", {"gcc", "-c", "a.c"}},
+      {"C:\\bcc\\bin\\bcc32.exe -IC:\\hb", {"C:\\bcc\\bin\\bcc32.exe", "-IC:\\hb"}},
+      {"a \"b c\" d", {"a", "b c", "d"}},
+      {"'it''s' \"x'y\" 'q\"r'", {"its", "x'y", "q\"r"}},
+      {"x\"\"y \"\" ''", {"xy", "", ""}},
+      {"-I\"my dir\"/inc", {"-Imy dir/inc"}},
+      {"\"unclosed quote", {"unclosed quote"}},
+      {"$HOME %PATH% ; > | &", {"$HOME", "%PATH%", ";", ">", "|", "&"}},
+      {"a `two` b", {"a", "x", "y", "b"}},
+      {"-I`two`z", {"-Ix", "yz"}},
+      {"a`none`b", {"ab"}},
+      {"a `none` b", {"a", "b"}},
+      {"p`blank`q", {"p", "q"}},
+      {"p`edges`q", {"p", "a", "b", "q"}},
+      {"\"`two`\"", {"x  y"}},
+      {"'`two`'", {"`two`"}},
+      {"`unclosed cmd", {"<unclosed", "cmd>"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Expand(c.line), c.words) << c.line;
+}
+
+TEST(CommandWords, BackQuotedTextIsHandedOverUnchanged) {
+  std::vector<std::string> seen;
+  ExpandCommandWords(ParseCommandWords("gcc `pkg-config --cflags gtk+-2.0` -c"),
+                     [&seen](const std::string& command) {
+                       seen.push_back(command);
+                       return std::string();
+                     });
+  EXPECT_EQ(seen, Words{"pkg-config --cflags gtk+-2.0"});
+}
+
+}  // namespace
+}  // namespace tolvex
