@@ -33,10 +33,13 @@ init_wine_prefix() {
 init_wine_prefix >"$wine_prefix/init.log" 2>&1 &
 wine_boot_pid=$!
 
+# Both suites run; the script fails when either of them failed.
+failed=0
+
 echo "=== Linux"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure
+ctest --test-dir build --output-on-failure || failed=1
 
 echo "=== Windows (MinGW-w64, tests under Wine)"
 cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -49,4 +52,5 @@ if ! wait "$wine_boot_pid"; then
   exit 1
 fi
 wine_boot_pid=
-no_display ctest --test-dir build-win --output-on-failure --timeout 900 -j "$jobs"
+no_display ctest --test-dir build-win --output-on-failure --timeout 900 -j "$jobs" || failed=1
+exit "$failed"
