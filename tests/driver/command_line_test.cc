@@ -1,0 +1,246 @@
+#include "driver/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "config/context.h"
+#include "toolchain/compiler.h"
+#include "toolchain/guilib.h"
+#include "util/temp_dir.h"
+
+namespace tolvex {
+namespace {
+
+using testing::ChangeDir;
+using testing::TempDir;
+using Args = std::vector<std::string>;
+
+TEST(SplitResponseText, CutsAtSingleSpacesUpToTheFirstEmptyPiece) {
+  struct Case {
+    std::string text;
+    Args want;
+  } cases[] = {
+      {"a.prg b.prg ", {"a.prg", "b.prg"}},
+      {"a.prg  b.prg", {"a.prg"}},
+      {" a.prg", {}},
+      {"", {}},
+      {"a.prg \t b.prg", {"a.prg"}},
+      {"a\tb c", {"a\tb", "c"}},
+      {"-pf\"-w -es2\" x.prg ", {"-pf\"-w -es2\"", "x.prg"}},
+      {"'a b' \"c d", {"'a b'", "\"c d"}},
+      {"x\"a 'b\"y z", {"x\"a 'b\"y", "z"}},
+      {"-gui=\"\" m.prg", {"-gui=\"\"", "m.prg"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitResponseText(c.text), c.want) << c.text;
+}
+
+// Applies options to registries holding bcc, mingw, own and wendix, other.
+class OptionsTest : public ::testing::Test {
+ protected:
+  OptionsTest() {
+    for (const char* id : {"bcc", "mingw", "own"}) ctx.compilers.New(id, "", ctx.settings);
+    ctx.guilibs.New("wendix");
+    ctx.guilibs.New("other");
+  }
+
+  // The values the options set, in a fixed order; "!" and the message when
+  // the pass stopped.
+  std::string Apply(const Args& args) {
+    console.text.clear();
+    CommandLine cl;
+    cl.arguments = args;
+    if (!ApplyOptions(ctx, cl)) return "!" + console.text;
+    std::string out;
+    auto add = [&out](const std::string& text) { out += (out.empty() ? "" : " ") + text; };
+    const std::pair<const char*, const std::optional<std::string>*> values[] = {
+        {"gt", &cl.gtLib},   {"pf", &cl.prgFlags}, {"cf", &cl.cFlags},  {"L", &cl.libsPath},
+        {"l", &cl.libs},     {"sp", &cl.srcPath},  {"ob", &cl.objPath}, {"o", &cl.outName},
+    };
+    for (const auto& [name, value] : values) {
+      if (*value) add(std::string(name) + "=" + **value);
+    }
+    if (cl.compiler) add("comp=" + cl.compiler->id);
+    if (cl.guilib) add("gui=" + cl.guilib->id);
+    const std::pair<const char*, bool> flags[] = {
+        {"nogui", cl.noGui}, {"lib", cl.lib},   {"clean", cl.clean},
+        {"mt", cl.mt},       {"open", cl.open}, {"q", ctx.settings.lQuiet},
+        {"creatscr", ctx.settings.lCreateScr}};
+    for (const auto& [name, on] : flags) {
+      if (on) add(name);
+    }
+    std::string keywords;
+    for (const std::string& k : cl.keywords) keywords += "[" + k + "]";
+    if (!keywords.empty()) add("kw=" + keywords);
+    ctx.settings.lQuiet = ctx.settings.lCreateScr = false;
+    return out;
+  }
+
+  CapturedConsole console;
+  Context ctx{Platform::Windows(), console};
+};
+
+TEST_F(OptionsTest, TriesTheRowsInOrder) {
+  const std::string wrong = "!\r\nWrong command line option\r\n";
+  struct Case {
+    Args args;
+    std::string want;
+  } cases[] = {
+      {{}, ""},
+      {{"-cflags=-O2"}, "cf=-O2"},
+      {{"-cf-O2"}, "cf=-O2"},
+      {{"-cf\"-O2 -g\""}, "cf=-O2 -g"},
+      {{"-cfA", "-cfB"}, "cf=B"},
+      {{"-pf-DX=1"}, wrong + "pf-DX=1"},
+      {{"-prgflags=-DX=1"}, "pf=-DX=1"},
+      {{"-obuild"}, "ob=uild"},
+      {{"-objpath=\"o b\""}, "ob=o b"},
+      {{"-out=build"}, "o=build"},
+      {{"-omain"}, "o=main"},
+      {{"-o=x"}, wrong + "o=x"},
+      {{"-LIB"}, "L=IB"},
+      {{"-LC:\\a=b"}, "L=C:\\a=b"},
+      {{"-libs"}, "l=ibs"},
+      {{"-libs=a b"}, "l=a b"},
+      {{"-lib"}, "lib"},
+      {{"-spsrc/sub"}, "sp=src\\sub"},
+      {{"-srcpath=\"a/b\""}, "sp=a\\b"},
+      {{"-sp=src"}, wrong + "sp=src"},
+      {{"-gtwvt"}, "gt=gtwvt"},
+      {{"-mt", "-q", "-clean", "-Open", "-creatscr"}, "clean mt open q creatscr"},
+      {{"-i", "-ini=x.ini", "-ifoo"}, ""},
+      {{"-comp=xyz"}, ""},
+      {{"-comp=own"}, "comp=own"},
+      {{"-bcc", "-comp=xyz"}, "comp=bcc"},
+      {{"-comp=own", "-mingw"}, "comp=mingw"},
+      {{"-msvc"}, wrong + "msvc compiler is missing in tolvex.ini"},
+      {{"-gui="}, "nogui"},
+      {{"-gui= \t"}, "nogui"},
+      {{"-gui=\"\""}, "nogui"},
+      {{"-gui=other"}, "gui=other"},
+      {{"-gui=Other"}, ""},
+      {{"-{win}", "-{win}x", "-{}", "-{abc", "-{ a b }"}, "kw=[win][win][][abc][ a b ]"},
+      {{"-Q"}, wrong + "Q"},
+      {{"-Q", "-bcc"}, wrong + "Q"},
+      {{"-Opens"}, wrong + "Opens"},
+      {{"-"}, wrong},
+      {{"main.prg", "@x", "-cleanx"}, wrong + "cleanx"},
+  };
+  for (const auto& c : cases) {
+    std::string joined;
+    for (const auto& a : c.args) joined += a + " ";
+    EXPECT_EQ(Apply(c.args), c.want) << joined;
+  }
+}
+
+// The first and third passes read the file system: they run in a fresh
+// current directory with the platform the program was built for.
+class FilesTest : public ::testing::Test {
+ protected:
+  FilesTest() {
+    for (const char* name : {"a.prg", "b.prg", "main.wdprj", "main.prg", "only.prg",
+                             "src/c.prg", "src/d.prg", "src/e.c"}) {
+      temp.Write(name, "");
+    }
+  }
+
+  std::string Native(std::string name) const {
+    std::replace(name.begin(), name.end(), '/', ctx.platform().cSep);
+    return name;
+  }
+
+  // The file list, or "!" and the message.
+  std::vector<std::string> Collect(const Args& args) {
+    console.text.clear();
+    CommandLine cl;
+    cl.arguments = args;
+    if (!ApplyOptions(ctx, cl) || !CollectFiles(ctx, cl)) return {"!" + console.text};
+    std::vector<std::string> names;
+    for (const FileEntry& entry : cl.files) {
+      EXPECT_FALSE(entry.flags);
+      names.push_back(entry.path);
+    }
+    return names;
+  }
+
+  TempDir temp;
+  ChangeDir cd{temp.dir()};
+  CapturedConsole console;
+  Context ctx{Platform::Host(), console};
+};
+
+TEST_F(FilesTest, ResolvesWildcardsAndInfersExtensions) {
+  const std::string& le = ctx.platform().cLineEnd;
+  const std::string wrong = "!" + le + "Wrong command line option" + le;
+  struct Case {
+    Args args;
+    std::vector<std::string> want;
+  } cases[] = {
+      {{"*.prg"}, {"a.prg", "b.prg", "main.prg", "only.prg"}},
+      {{"-spsrc", "*.prg"}, {Native("src/c.prg"), Native("src/d.prg")}},
+      {{Native("src/*.prg")}, {"c.prg", "d.prg"}},
+      {{"nomatch*.prg"}, {}},
+      {{"main"}, {"main.wdprj"}},
+      {{"only", "a"}, {"only.prg", "a.prg"}},
+      {{"-spsrc", "c", "e.c", "x.prg"},
+       {Native("src/c.prg"), Native("src/e.c"), Native("src/x.prg")}},
+      {{"-spsrc", Native("src/d")}, {Native("src/d.prg")}},
+      {{"missing.c"}, {"missing.c"}},
+      {{"none"}, {wrong + "none"}},
+      {{"a.prg", "-spsrc", "none"}, {wrong + Native("src/none")}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> got = Collect(c.args);
+    EXPECT_EQ(got, c.want) << c.args.back();
+  }
+}
+
+class ExpandTest : public FilesTest {
+ protected:
+  // The arguments after the first pass and the configuration name, or "!"
+  // and the message.
+  std::string Expand(const Args& args) {
+    console.text.clear();
+    CommandLine cl;
+    cl.arguments = args;
+    if (!ExpandArguments(ctx, cl)) return "!" + console.text;
+    std::string out;
+    for (const std::string& a : cl.arguments) out += a + "|";
+    return out + "ini=" + cl.iniName;
+  }
+};
+
+TEST_F(ExpandTest, ExpandsResponseFilesAndTakesTheConfigurationName) {
+  temp.Write("one.rsp", "-q @two.rsp y\r\n");
+  temp.Write("two.rsp", "z -ini=my.ini\n");
+  temp.Write("gap.rsp", "a.prg\n\nb.prg\n");
+  temp.Write("flags.rsp", "-pf\"-w -es2\" -gui=\"\"");
+  temp.Write("empty.rsp", "");
+  temp.Write("sub/in.rsp", "-ifrom_sub\n");
+  temp.Write("my file.rsp", "spaced");
+  temp.Write("self.rsp", "x @self.rsp");
+  const std::string& le = ctx.platform().cLineEnd;
+  struct Case {
+    Args args;
+    std::string want;
+  } cases[] = {
+      {{}, "ini=tolvex.ini"},
+      {{"@one.rsp", "x"}, "x|-q|y|z|-ini=my.ini|ini=my.ini"},
+      {{"@gap.rsp"}, "a.prg|ini=tolvex.ini"},
+      {{"@flags.rsp"}, "-pf\"-w -es2\"|-gui=\"\"|ini=tolvex.ini"},
+      {{"a", "@empty.rsp", "b"}, "a|b|ini=tolvex.ini"},
+      {{"@" + Native("sub/in.rsp")}, "-ifrom_sub|ini=from_sub"},
+      {{"@\"my file.rsp\""}, "spaced|ini=tolvex.ini"},
+      {{"-i"}, "-i|ini="},
+      {{"-ini=a=b"}, "-ini=a=b|ini=a=b"},
+      {{"-ixx=1", "@missing"}, "!" + le + "Wrong command line option" + le + "ixx=1"},
+      {{"@missing"}, "!" + le + "File doesn't exist" + le + "missing"},
+      {{"@self.rsp"}, "!" + le + "Too many response files" + le + "self.rsp"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Expand(c.args), c.want) << (c.args.empty() ? "" : c.args.front());
+  }
+}
+
+}  // namespace
+}  // namespace tolvex
