@@ -15,6 +15,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# ctest and add_test run the Windows programs through Wine.
-find_program(TOLVEX_WINE NAMES wine wine64 REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${TOLVEX_WINE})
+# ctest runs the Windows test programs through Wine. Building alone does
+# not need it.
+find_program(TOLVEX_WINE NAMES wine wine64)
+if(TOLVEX_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${TOLVEX_WINE})
+else()
+  message(STATUS "Wine not found: the Windows tests can be built but ctest cannot run them")
+endif()
