@@ -1,0 +1,82 @@
+// A build run in-process: a context with a captured console, settings that
+// point at relative directories of a fresh temporary directory (which is
+// the current directory), and helpers that make projects and tool files.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "config/context.h"
+#include "project/project.h"
+#include "toolchain/compiler.h"
+#include "util/paths.h"
+#include "util/strings.h"
+#include "util/temp_dir.h"
+
+namespace tolvex::testing {
+
+class BuildTest : public ::testing::Test {
+ protected:
+  explicit BuildTest(const Platform& platform = Platform::Windows())
+      : ctx(platform, console) {
+    Settings& s = ctx.settings;
+    s.cHrbPath = P("hb");
+    s.cHrbBinPath = P("hb/bin");
+    s.cHrbIncPath = P("hb/include");
+    s.cGuiPath = P("gui");
+    s.cGuiIncPath = P("gui/include");
+    s.cGuiLibPath = P("gui/lib");
+    s.cGuiLibs = "wendix wdmarkup wdutil";
+  }
+
+  // A relative path written with the platform's separators.
+  std::string P(const std::string& path) const { return PS(path, ctx.platform()); }
+
+  // A compiler of the family's row with its directories in the temporary
+  // directory: <id>/bin and hb/lib/<id>.
+  HCompiler& Compiler(const std::string& id, const std::string& family = "") {
+    HCompiler& comp = ctx.compilers.New(id, family, ctx.settings);
+    comp.cPath = P(id + "/bin");
+    comp.cPathHrbLib = P("hb/lib/" + id);
+    return comp;
+  }
+
+  std::unique_ptr<WdProject> Project(HCompiler& comp, std::vector<std::string> files) {
+    auto project = std::make_unique<WdProject>();
+    project->oComp = &comp;
+    for (std::string& file : files) {
+      project->aFiles.push_back({file, std::nullopt});
+      if (Lower(FileExtension(file)) == ".prg") project->lHarbour = true;
+    }
+    return project;
+  }
+
+  // The files every tool check looks for, so that the check passes.
+  void InstallTools(const HCompiler& comp, const std::string& compiler_exe,
+                    const std::string& vm_lib, const std::string& gui_lib) {
+    const std::string exe = ctx.platform().cExeExt;
+    tmp.Write(P("hb/bin/harbour") + exe, "");
+    tmp.Write(P("hb/include/hbsetup.ch"), "");
+    tmp.Write(P("gui/include/wendix.ch"), "");
+    tmp.Write(P("gui/lib/") + gui_lib, "");
+    tmp.Write(comp.cPath + ctx.platform().cSep + compiler_exe, "");
+    tmp.Write(comp.cPathHrbLib + ctx.platform().cSep + vm_lib, "");
+  }
+
+  std::string Script() const { return ReadWholeFile(ScriptName()); }
+  std::string ScriptName() const { return ctx.platform().lUnix ? "_wdprj.sh" : "_wdprj.bat"; }
+
+  TempDir tmp;
+  ChangeDir cd{tmp.dir()};
+  CapturedConsole console;
+  Context ctx;
+};
+
+class UnixBuildTest : public BuildTest {
+ protected:
+  UnixBuildTest() : BuildTest(Platform::Unix()) {}
+};
+
+}  // namespace tolvex::testing
