@@ -1,0 +1,92 @@
+// tolvexc's command line as a user sees it: the usage text, response files
+// and every message that stops a run.
+#include <gtest/gtest.h>
+
+#include "blackbox/expected_output.h"
+#include "support/sandbox.h"
+
+namespace tolvex::testing {
+namespace {
+
+// A sandbox whose program directory already holds a complete tolvex.ini,
+// so that a run only announces it.
+class CommandLineTest : public ::testing::Test {
+ protected:
+  CommandLineTest() { box.Run({}); }
+
+  std::string Loaded() const { return ReadOptions(box.ProgramDir() + "tolvex.ini"); }
+
+  Sandbox box;
+};
+
+TEST_F(CommandLineTest, WithoutFilesPrintsTheUsageText) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {}, {"-q"}, {"-clean"}, {"-gui=", "-mt", "-{win}"}, {"nomatch*.prg"}}) {
+    RunResult run = box.Run(args);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.output, Loaded() + UsageText());
+  }
+}
+
+TEST_F(CommandLineTest, EveryWrongLineStopsTheRunWithStatusOne) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string want;
+  } cases[] = {
+      {{"-iname=x.ini"}, WrongOption("iname=x.ini")},
+      {{"@missing.rsp", "-Q"}, Message("File doesn't exist", "missing.rsp")},
+      {{"-msvc", "a.prg"}, Loaded() + WrongOption("msvc compiler is missing in tolvex.ini")},
+      {{"-Q"}, Loaded() + WrongOption("Q")},
+      {{"-pf-DX=1"}, Loaded() + WrongOption("pf-DX=1")},
+      {{"-sp=src", "a.prg"}, Loaded() + WrongOption("sp=src")},
+      {{"main"}, Loaded() + WrongOption("main")},
+      {{"-spsrc", "main"}, Loaded() + WrongOption("src" + kSep + "main")},
+  };
+  for (const auto& c : cases) {
+    RunResult run = box.Run(c.args);
+    EXPECT_EQ(run.exit_code, 1) << c.args.front();
+    EXPECT_EQ(run.output, c.want);
+  }
+}
+
+TEST(CommandLine, FirstPassErrorsComeBeforeTheConfigurationIsRead) {
+  Sandbox box;
+  EXPECT_EQ(box.Run({"-ix=1"}).output, WrongOption("ix=1"));
+  EXPECT_EQ(box.Run({"@none"}).output, Message("File doesn't exist", "none"));
+  EXPECT_FALSE(box.Exists("prog/tolvex.ini"));
+}
+
+TEST_F(CommandLineTest, ResponseFilesGiveArgumentsAndNameFurtherOnes) {
+  box.Write("outer.rsp", "-q @inner.rsp\n");
+  box.Write("inner.rsp", "-ini=chosen.ini\n-Q\n");
+  RunResult run = box.Run({"@outer.rsp"});
+  const std::string chosen = box.ProgramDir() + "chosen.ini";
+  EXPECT_EQ(run.output, UpdateOptions(chosen) + WrongOption("Q"));
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_TRUE(box.Exists("prog/chosen.ini"));
+}
+
+TEST_F(CommandLineTest, AnEmptyLineEndsAResponseFile) {
+  box.Write("args.rsp", "-q\n\n-Q\n");
+  RunResult run = box.Run({"@args.rsp"});
+  EXPECT_EQ(run.output, Loaded() + UsageText());
+  box.Write("prog/found.rsp", "-cf\"-O2 -g\" -Q\n");
+  EXPECT_EQ(box.Run({"@found.rsp"}).output, Loaded() + WrongOption("Q"));
+}
+
+TEST_F(CommandLineTest, AResponseFileThatNamesItselfIsRefused) {
+  box.Write("loop.rsp", "-q @loop.rsp");
+  RunResult run = box.Run({"@loop.rsp"});
+  EXPECT_EQ(run.output, Message("Too many response files", "loop.rsp"));
+  EXPECT_EQ(run.exit_code, 1);
+}
+
+TEST_F(CommandLineTest, OpenWithOnlyAProjectFileBuildsNothing) {
+  box.Write("p.wdprj", "a.prg\n");
+  RunResult run = box.Run({"-Open", "p"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, Loaded());
+}
+
+}  // namespace
+}  // namespace tolvex::testing

@@ -1,0 +1,97 @@
+// tolvexc finds, reads and writes back its tolvex.ini.
+#include <gtest/gtest.h>
+
+#include "blackbox/expected_output.h"
+#include "support/sandbox.h"
+
+namespace tolvex::testing {
+namespace {
+
+#ifdef _WIN32
+const std::string kPathListSep = ";";
+#else
+const std::string kPathListSep = ":";
+#endif
+
+TEST(Configuration, AFirstRunWritesTheDefaultsBesideTheProgram) {
+  Sandbox box;
+  const std::string ini = box.ProgramDir() + "tolvex.ini";
+  RunResult first = box.Run({});
+  EXPECT_EQ(first.exit_code, 0);
+  EXPECT_EQ(first.output, UpdateOptions(ini) + UsageText());
+  EXPECT_EQ(box.Read("prog/tolvex.ini"), WrittenIni({}));
+
+  RunResult second = box.Run({});
+  EXPECT_EQ(second.output, ReadOptions(ini) + UsageText());
+  EXPECT_EQ(box.Read("prog/tolvex.ini"), WrittenIni({}));
+}
+
+TEST(Configuration, RecordsHarbourAndTheCompilersFoundOnPath) {
+  Sandbox box;
+  box.Write("hb/bin/" + std::string(kFoundTools[0]), "");
+  for (const char* tool : kFoundTools) box.Write("bin/" + std::string(tool), "");
+  const std::string hb_bin = box.Path("hb/bin");
+  const std::string root = hb_bin.substr(0, hb_bin.find(kSep + "bin"));
+  const std::map<std::string, std::string> env = {
+      {"PATH", box.Path("empty") + kPathListSep + hb_bin + kSep + kPathListSep + box.BinDir()}};
+
+  RunResult first = box.Run({"-q"}, env);
+  const std::string ini = box.ProgramDir() + "tolvex.ini";
+  EXPECT_EQ(first.output, UpdateOptions(ini) + UsageText());
+  const std::string written = box.Read("prog/tolvex.ini");
+  EXPECT_EQ(written, WrittenIni({root, hb_bin, root + kSep + "include", box.BinDir()}));
+
+  // The next run knows it all from the file, even with nothing on PATH.
+  RunResult second = box.Run({}, {{"PATH", box.Path("empty")}});
+  EXPECT_EQ(second.output, ReadOptions(ini) + UsageText());
+  EXPECT_EQ(box.Read("prog/tolvex.ini"), written);
+}
+
+TEST(Configuration, TakesHarbourFromTheEnvironmentAsGiven) {
+  Sandbox box;
+  const std::string hb = box.Path("harbour") + kSep;
+  box.Run({}, {{"HB_PATH", hb}});
+  EXPECT_EQ(box.Read("prog/tolvex.ini"),
+            WrittenIni({hb, hb + kSep + "bin", hb + kSep + "include", ""}));
+}
+
+TEST(Configuration, AFileInTheCurrentDirectoryComesFirst) {
+  Sandbox box;
+  box.Write("prog/tolvex.ini", "[VIEW]\nfont=from program\n");
+  box.Write("work/tolvex.ini", "[VIEW]\r\nfont=from work\r\n");
+  const std::string ini = box.Path("work/tolvex.ini");
+  RunResult run = box.Run({}, {}, "work");
+  EXPECT_EQ(run.output, ReadOptions(ini) + UpdateOptions(ini) + UsageText());
+  EXPECT_NE(box.Read("work/tolvex.ini").find(Lines("\nfont=from work\n")), std::string::npos);
+  EXPECT_EQ(box.Read("prog/tolvex.ini"), "[VIEW]\nfont=from program\n");
+}
+
+TEST(Configuration, TheIniOptionNamesAnotherFile) {
+  Sandbox box;
+  box.Write("prog/tolvex.ini", "untouched");
+  RunResult run = box.Run({"-ini=other.ini"});
+  const std::string ini = box.ProgramDir() + "other.ini";
+  EXPECT_EQ(run.output, UpdateOptions(ini) + UsageText());
+  EXPECT_EQ(box.Read("prog/other.ini"), WrittenIni({}));
+  EXPECT_EQ(box.Read("prog/tolvex.ini"), "untouched");
+}
+
+TEST(Configuration, AHandWrittenCompilerSectionIsCompleted) {
+  Sandbox box;
+  box.Write("prog/tolvex.ini",
+            "; mine\n[c_compiler]\nid=lost\n[C_COMPILER_9]\nID=own\nfamily=mingw\n"
+            "bin_path=" + box.Path("cc") + kSep + "\nenv_3=TOOLS=on\n");
+  const std::string ini = box.ProgramDir() + "tolvex.ini";
+  EXPECT_EQ(box.Run({}).output, ReadOptions(ini) + UpdateOptions(ini) + UsageText());
+  const std::string text = box.Read("prog/tolvex.ini");
+  EXPECT_NE(text.find(Lines("\n[C_COMPILER]\nid=own\nfamily=mingw\nbin_path=" +
+                            box.Path("cc") + "\nharbour_lib_path=\\lib\\win\\mingw\n")),
+            std::string::npos);
+  EXPECT_NE(text.find(Lines("-liphlpapi\nenv_1=TOOLS=on\n\n[VIEW]\n")), std::string::npos);
+  EXPECT_EQ(text.find("lost"), std::string::npos);
+  EXPECT_EQ(text.find("mine"), std::string::npos);
+  EXPECT_EQ(box.Run({}).output, ReadOptions(ini) + UsageText());
+}
+
+}  // namespace
+}  // namespace tolvex::testing
