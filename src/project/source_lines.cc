@@ -1,0 +1,56 @@
+#include "project/source_lines.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "config/context.h"
+#include "os/os.h"
+#include "project/project_loader.h"
+#include "project/variables.h"
+#include "util/strings.h"
+
+namespace tolvex {
+
+namespace {
+
+bool IsExcluded(const std::vector<std::string>& excluded, const std::string& name) {
+  return std::find(excluded.begin(), excluded.end(), name) != excluded.end();
+}
+
+void AddWildcard(LoadState& state, const std::string& pattern,
+                 std::optional<std::string> flags) {
+  std::vector<std::string> excluded;
+  if (flags) excluded = TakeExclusions(*flags);
+  for (const std::string& name : os::ListDirectory(state.cSrcPath + pattern)) {
+    if (!IsExcluded(excluded, name)) state.prj->aFiles.push_back({state.cSrcPath + name, flags});
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> TakeExclusions(std::string& flags) {
+  if (IsEmpty(flags)) return {};
+  std::size_t open = flags.find("-(");
+  if (open == std::string::npos) return {};
+  std::size_t close = flags.find(')', open + 2);
+  if (close == std::string::npos) return {};
+  std::vector<std::string> names = Split(flags.substr(open + 2, close - open - 2), ' ');
+  flags = Trim(flags.substr(0, open) + flags.substr(close + 1));
+  return names;
+}
+
+void AddSourceLine(LoadState& state, const std::string& text) {
+  std::size_t space = text.find(' ');
+  std::string file = text.substr(0, space);
+  std::optional<std::string> flags;
+  if (space != std::string::npos) {
+    flags = PRJVARSTRAN(state.ctx, state.vars, Trim(std::string_view(text).substr(space + 1)));
+  }
+  if (file.find('*') == std::string::npos) {
+    state.prj->aFiles.push_back({state.cSrcPath + file, flags});
+  } else {
+    AddWildcard(state, file, std::move(flags));
+  }
+}
+
+}  // namespace tolvex
