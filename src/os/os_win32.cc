@@ -73,9 +73,10 @@ std::string ParentOf(const std::string& path) {
 
 bool IsDriveOnly(const std::string& path) { return path.size() == 2 && path[1] == ':'; }
 
+// Keeps the one separator of a root ("\" alone, or "C:\").
 std::string WithoutTrailingSeparators(std::string path) {
-  while (path.size() > 1 && IsSeparator(path.back()) && !IsDriveOnly(path.substr(0, path.size() - 1)))
-    path.pop_back();
+  auto is_root = [&] { return path.size() == 1 || IsDriveOnly(path.substr(0, path.size() - 1)); };
+  while (!path.empty() && IsSeparator(path.back()) && !is_root()) path.pop_back();
   return path;
 }
 
