@@ -77,11 +77,12 @@ std::string Payload(const std::string& mode) {
   return "";
 }
 
-// Runs the child in `mode`; returns what it wrote between "<<" and ">>".
-std::string ChildOutput(const std::string& mode) {
+// Runs the child in `mode`, with `arguments` after its own; returns what it
+// wrote between "<<" and ">>".
+std::string ChildOutput(const std::string& mode, const std::string& arguments = "") {
   SetEnv(kChildVariable, mode);
   Captured run = RunAndCollect(Quoted(ProgramDirectory() + "tolvex_tests.exe") +
-                          " --gtest_filter=ChildProcess.WritesPayload");
+                               " --gtest_filter=ChildProcess.WritesPayload " + arguments);
   UnsetEnv(kChildVariable);
   EXPECT_EQ(run.status, kRunStarted);
   size_t begin = run.output.find("<<");
@@ -101,6 +102,10 @@ TEST(ChildProcess, WritesPayload) {
   if (mode == "stderr") {
     std::fputs("from stderr", stderr);
     std::fflush(stderr);
+  } else if (mode == "arguments") {
+    // The program's own arguments, those after the test filter.
+    const std::vector<std::string> argv = ::testing::internal::GetArgvs();
+    for (size_t i = 2; i < argv.size(); ++i) console.Write("[" + argv[i] + "]");
   } else {
     console.Write(Payload(mode));
   }
@@ -252,6 +257,15 @@ TEST(Win32Environment, ChildrenInheritWhatIsSet) {
 
 TEST(Win32Console, LineEndsReachStandardOutputAsWritten) {
   EXPECT_EQ(ChildOutput("line-ends"), "a\r\nb\nc\r");
+}
+
+// --- Command line ------------------------------------------------------
+
+// The runtime's own splitting, as the program's main() receives it: quotes
+// group, a backslash is literal unless quotes follow it, no wildcard expands.
+TEST(Win32CommandLine, ArgumentsAreSplitAsTheWindowsRuntimeDoes) {
+  EXPECT_EQ(ChildOutput("arguments", R"("a b" c\"d e\f "g\\" "" *.prg x"y"z)"),
+            R"([a b][c"d][e\f][g\][][*.prg][xyz])");
 }
 
 // --- Command runner ----------------------------------------------------
