@@ -88,5 +88,48 @@ TEST_F(CommandLineTest, OpenWithOnlyAProjectFileBuildsNothing) {
   EXPECT_EQ(run.output, Loaded());
 }
 
+TEST_F(CommandLineTest, WithoutAProjectFileTheFilesMakeTheProject) {
+  RunResult run = box.Run({"x.prg"});
+  EXPECT_EQ(run.output, Loaded() + Message("Error", "C compiler not found"));
+  EXPECT_EQ(run.exit_code, 1);
+}
+
+// A project file whose only line is an unknown option: Open reports it, so
+// its message shows which file was opened.
+class ProjectChoiceTest : public CommandLineTest {
+ protected:
+  ProjectChoiceTest() {
+    for (const char* tool : kFoundTools) box.Write("bin/" + std::string(tool), "");
+    box.Run({});  // records the compilers
+  }
+  void WriteProject(const std::string& name) const { box.Write(name, "bogus_" + name + "=1\n"); }
+  std::string OpenedMessage(const std::vector<std::string>& args) const {
+    RunResult run = box.Run(args);
+    EXPECT_EQ(run.exit_code, 1);
+    std::size_t at = run.output.rfind(kLineEnd + "Wrong option" + kLineEnd);
+    return at == std::string::npos ? run.output : run.output.substr(at);
+  }
+};
+
+TEST_F(ProjectChoiceTest, OpensTheFirstProjectFileNamed) {
+  WriteProject("a.wdprj");
+  WriteProject("B.WDPRJ");
+  box.Write("main.prg", "");
+  WriteProject("main.wdprj");
+  EXPECT_EQ(OpenedMessage({"x.prg", "B.WDPRJ", "a.wdprj"}),
+            Message("Wrong option", "bogus_B.WDPRJ=1"));
+  EXPECT_EQ(OpenedMessage({"main"}), Message("Wrong option", "bogus_main.wdprj=1"));
+  EXPECT_EQ(OpenedMessage({"-Open", "a.wdprj", "x.prg"}),
+            Message("Wrong option", "bogus_a.wdprj=1"));
+}
+
+TEST_F(ProjectChoiceTest, OpensTheDefaultProjectFileBesideTheFirstFile) {
+  WriteProject(".wdprj");
+  box.MakeDir("src");
+  box.Write("src/.wdprj", "bogus_src=1\n");
+  EXPECT_EQ(OpenedMessage({"x.prg"}), Message("Wrong option", "bogus_.wdprj=1"));
+  EXPECT_EQ(OpenedMessage({"-spsrc", "x.prg"}), Message("Wrong option", "bogus_src=1"));
+}
+
 }  // namespace
 }  // namespace tolvex::testing
