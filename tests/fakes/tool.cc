@@ -2,8 +2,9 @@
 // ilink32, link, windres, brc32, rc): it knows which one it is by its own
 // file name, appends its arguments as one line to the file named by
 // FAKE_LOG, prints FAKE_<TOOL>_SAY (and FAKE_<TOOL>_STDERR to standard
-// error), and writes the file the real tool would write unless
-// FAKE_<TOOL>_NOWRITE is set. The harbour stand-in writes a small valid C
+// error) and "NAME=value" for the variable that FAKE_ECHO_ENV names, and
+// writes the file the real tool would write unless FAKE_<TOOL>_NOWRITE is
+// set (a tool that names no output file, such as pkg-config, writes none). The harbour stand-in writes a small valid C
 // file, with a main() when the .prg source mentions "main".
 #include <cctype>
 #include <cstdio>
@@ -159,13 +160,14 @@ int main(int argc, char** argv) {
   Log(tool, args);
   std::cout << Setting(tool, "SAY") << std::flush;
   std::cerr << Setting(tool, "STDERR") << std::flush;
+  if (const char* name = std::getenv("FAKE_ECHO_ENV")) {
+    const char* value = std::getenv(name);
+    std::cout << name << "=" << (value ? value : "") << "\n" << std::flush;
+  }
   if (!Setting(tool, "NOWRITE").empty()) return 0;
   std::string text = "written by " + tool + "\n";
   const std::string out = tool == "harbour" ? HarbourOutput(args, text) : OutputOf(tool, args);
-  if (out.empty()) {
-    std::cerr << tool << ": no output file named\n";
-    return 1;
-  }
+  if (out.empty()) return 0;
   if (!WriteFile(out, text)) {
     std::cerr << tool << ": cannot write " << out << "\n";
     return 1;
