@@ -1,0 +1,211 @@
+// Make mode, clean mode and every way a build fails, with fake tools.
+#include <chrono>
+
+#include "blackbox/build_sandbox.h"
+
+namespace tolvex::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kOut = "main" + kExeExt;
+
+std::string ReadOptions(const BuildSandbox& box) {
+  return kLineEnd + "Read options from " + box.S("tolvex.ini") + kLineEnd;
+}
+
+std::string Line(const std::string& text) { return text + kLineEnd; }
+std::string Title(const std::string& name) { return Line("*** " + name + " *** "); }
+std::string Result(const std::string& text) { return Line("=== " + text + " ==="); }
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A mingw console program: the GUI library switched off, so that only the
+// compiler and linker run.
+class MingwFailures : public ::testing::Test {
+ protected:
+  explicit MingwFailures(const Family& family = kMingw) : box(family) {
+    box.sb.Write("main.prg", "function main\n");
+    box.sb.Write("util.c", "");
+  }
+
+  std::string Harbour() const {
+    return box.S("hb/bin/harbour") + " -n -q -w -i" + box.S("hb/include") + " main.prg";
+  }
+  std::string Cc(const std::string& name) const {
+    return box.S("bin") + "\\gcc -c -Wall -I" + box.S("hb/include") + " -I. -o" + name + ".o " +
+           name + ".c";
+  }
+  RunResult Build(std::map<std::string, std::string> env = {}) const {
+    return box.Run({"-gui=", "main.prg", "util.c"}, env);
+  }
+
+  static constexpr const char* kSummary =
+      "Harbour: Yes Guilib: No BuildRes: No GuiFlags: No Mt mode:No";
+  BuildSandbox box;
+};
+
+TEST_F(MingwFailures, HarbourOutputWithErrorStopsTheBuild) {
+  RunResult r = Build({{"FAKE_HARBOUR_SAY", "main.prg(1) Error E0030  Syntax error\n"}});
+  EXPECT_EQ(r.output, ReadOptions(box) + Line(kSummary) + Title("main.prg") + Line("> " + Harbour()) +
+                          Line("main.prg(1) Error E0030  Syntax error\n") + Result("Error..."));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(box.Log().size(), 1u);
+}
+
+TEST_F(MingwFailures, HarbourOutputWithLowerCaseErrorOnlyGoesOn) {
+  RunResult r = Build({{"FAKE_HARBOUR_SAY", "no errors\n"}});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find(Result(kOut + " created successfully!")), std::string::npos);
+}
+
+TEST_F(MingwFailures, CompilerOutputWithAnErrorStopsTheCPhase) {
+  RunResult r = Build({{"FAKE_GCC_SAY", "main.c:3: error: boom\n"}});
+  EXPECT_EQ(r.output, ReadOptions(box) + Line(kSummary) + Title("main.prg") + Line("> " + Harbour()) +
+                          Line("") + Title("main.c") + Line("> " + Cc("main")) +
+                          Line("main.c:3: error: boom\n") + Result("Error..."));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_FALSE(box.sb.Exists("main.c")) << "the generated file is still erased";
+}
+
+TEST_F(MingwFailures, CompilerErrorsDoNotStopWhenExitOnErrorIsOff) {
+  box.sb.Write("app.wdprj", "exitonerr=off\nguilib=\nmain.prg\nutil.c\n");
+  RunResult r = box.Run({"app.wdprj"}, {{"FAKE_GCC_SAY", "main.c:3: error: boom\n"}});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find(Result(kOut + " created successfully!")), std::string::npos);
+}
+
+class MingwWithoutTools : public MingwFailures {
+ protected:
+  MingwWithoutTools() : MingwFailures(Family{"mingw", "gcc.exe", "libhbvm.a", "libwendix.a", {}, {}}) {}
+};
+
+TEST_F(MingwWithoutTools, CompilerThatDoesNotStart) {
+  RunResult r = Build();
+  EXPECT_EQ(r.output, ReadOptions(box) + Line(kSummary) + Title("main.prg") + Line("> " + Harbour()) +
+                          Line("") + Title("main.c") + Line("> " + Cc("main")) +
+                          Line("Error: the compiler didn't start") + Result("Error..."));
+  EXPECT_EQ(r.exit_code, 1);
+}
+
+TEST_F(MingwWithoutTools, HarbourCompilerThatDoesNotStart) {
+  fs::remove(box.S("hb/bin/harbour") + kExeExt);
+  RunResult r = Build();
+  EXPECT_EQ(r.output, ReadOptions(box) + kLineEnd + "Wrong options" + kLineEnd +
+                          "Empty or wrong harbour executables path" + kLineEnd +
+                          "Check your tolvex.ini" + Line(kSummary) + Title("main.prg") +
+                          Line("> " + Harbour()) + Line("Error: the Harbour compiler didn't start") +
+                          Result("Error..."));
+  EXPECT_EQ(r.exit_code, 1);
+}
+
+class BorlandFailures : public ::testing::Test {
+ protected:
+  BorlandFailures() : box(kBcc) { box.sb.Write("a.c", ""); }
+  BuildSandbox box;
+};
+
+TEST_F(BorlandFailures, LinkerThatWritesNoOutput) {
+  RunResult r = box.Run({"a.c"}, {{"FAKE_ILINK32_NOWRITE", "1"}});
+  EXPECT_TRUE(EndsWith(r.output, Line("") + Result("Error. Can't create a" + kExeExt))) << r.output;
+  EXPECT_EQ(r.exit_code, 1);
+}
+
+TEST_F(BorlandFailures, OldOutputIsDeletedSoALinkerThatDoesNotStartFails) {
+  box.sb.Write("a" + kExeExt, "old program");
+  fs::remove(box.sb.dir() + (kSep == '/' ? "bin\\ilink32" : "bin\\ilink32.exe"));
+  RunResult r = box.Run({"a.c"});
+  const std::string tail = Result("Error. Can't create a" + kExeExt);
+  EXPECT_TRUE(EndsWith(r.output, tail)) << r.output;
+  EXPECT_FALSE(box.sb.Exists("a" + kExeExt));
+  EXPECT_EQ(r.exit_code, 1);
+}
+
+TEST_F(BorlandFailures, ResourceCompilerThatDoesNotStart) {
+  box.WriteManifest();
+  fs::remove(box.sb.dir() + (kSep == '/' ? "bin\\brc32" : "bin\\brc32.exe"));
+  box.sb.Write("main.prg", "function main\n");
+  RunResult r = box.Run({"main.prg"});
+  const std::string tail = Line("> " + box.S("bin") + "\\brc32 -r wendix_xp.rc -fowendix_xp") +
+                           Line("Error: the resource compiler didn't start") + Result("Error...");
+  EXPECT_TRUE(EndsWith(r.output, tail)) << r.output;
+  EXPECT_TRUE(box.sb.Exists("wendix_xp.rc")) << "only a compiled manifest is erased";
+  EXPECT_EQ(r.exit_code, 1);
+}
+
+TEST_F(BorlandFailures, ResourceScriptCompilerThatDoesNotStart) {
+  fs::remove(box.sb.dir() + (kSep == '/' ? "bin\\brc32" : "bin\\brc32.exe"));
+  box.sb.Write("app.rc", "");
+  RunResult r = box.Run({"a.c", "app.rc"});
+  const std::string tail = Line("> " + box.S("bin") + "\\brc32 -r app.rc -foapp") +
+                           Line("Error: the resource compiler didn't start") + Result("Error...");
+  EXPECT_TRUE(EndsWith(r.output, tail)) << r.output;
+  EXPECT_EQ(r.exit_code, 1);
+}
+
+TEST_F(BorlandFailures, WrongSourceExtensionRunsNoTool) {
+  box.sb.Write("lib.a", "");
+  RunResult r = box.Run({"a.c", "lib.a"});
+  EXPECT_EQ(r.output, ReadOptions(box) + kLineEnd + "lib.a" + kLineEnd + "Wrong source file extention");
+  EXPECT_EQ(box.Log(), std::vector<std::string>{});
+  EXPECT_EQ(r.exit_code, 1);
+}
+
+TEST_F(BorlandFailures, ReadyObjectFileIsLinkedInItsPlaceAndKept) {
+  box.sb.Write("ready.obj", "object");
+  box.sb.Write("z.c", "");
+  RunResult r = box.Run({"a.c", "ready.obj", "z.c"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(box.Log().back().find(" a.obj ready.obj z.obj, a" + kExeExt + ",, "), std::string::npos);
+  EXPECT_EQ(box.sb.Read("ready.obj"), "object");
+}
+
+// Make mode comes from a project file; file times are set, not waited for.
+TEST(MakeMode, CompilesOnlyWhatIsOlderThanItsSource) {
+  BuildSandbox box(kMingw);
+  box.sb.Write("app.wdprj", "makemode=on\nobjpath=obj\nguilib=\nmain.prg\nutil.c\nb.c\n");
+  const char* files[] = {"main.prg", "util.c", "b.c", "obj/mingw/main.c", "obj/mingw/main.o",
+                         "obj/mingw/util.o", "obj/mingw/b.o"};
+  for (const char* file : files) box.sb.Write(file, "old");
+  const auto base = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  auto set = [&](const char* file, int seconds) {
+    fs::last_write_time(box.S(file), base + std::chrono::seconds(seconds));
+  };
+  set("main.prg", 0);
+  set("obj/mingw/main.c", 10);  // newer than main.prg: no Harbour run
+  set("obj/mingw/main.o", 5);   // older than main.c: compiled
+  set("util.c", 20);
+  set("obj/mingw/util.o", 20);  // equal times: up to date
+  set("b.c", 30);
+  set("obj/mingw/b.o", 29);     // older: compiled
+  RunResult r = box.Run({"app.wdprj"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  const std::string obj = std::string("obj") + kSep + "mingw" + kSep;
+  const std::string cc = "gcc -c -Wall -I" + box.S("hb/include") + " -I. -o";
+  ASSERT_EQ(box.Log().size(), 3u) << r.output;
+  EXPECT_EQ(box.Log()[0], cc + obj + "main.o " + obj + "main.c");
+  EXPECT_EQ(box.Log()[1], cc + obj + "b.o b.c");
+  EXPECT_EQ(box.sb.Read("obj/mingw/util.o"), "old");
+  for (const char* file : files) EXPECT_TRUE(box.sb.Exists(file)) << "make mode keeps " << file;
+}
+
+TEST(CleanMode, DeletesGeneratedFilesObjectsAndOutput) {
+  BuildSandbox box(kMingw);
+  const char* inputs[] = {"main.prg", "util.c", "ready.o"};
+  const char* outputs[] = {"obj/mingw/main.c", "obj/mingw/main.o", "obj/mingw/util.o"};
+  for (const char* file : inputs) box.sb.Write(file, "");
+  for (const char* file : outputs) box.sb.Write(file, "");
+  box.sb.Write(kOut, "");
+  RunResult r = box.Run({"-clean", "-obobj", "main.prg", "util.c", "ready.o"});
+  EXPECT_EQ(r.output, ReadOptions(box) + kLineEnd + "Cleaned");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(box.Log(), std::vector<std::string>{});
+  for (const char* file : inputs) EXPECT_TRUE(box.sb.Exists(file)) << file;
+  for (const char* file : outputs) EXPECT_FALSE(box.sb.Exists(file)) << file;
+  EXPECT_FALSE(box.sb.Exists(kOut));
+}
+
+}  // namespace
+}  // namespace tolvex::testing
