@@ -47,7 +47,7 @@ std::string TrimmedLine(std::string_view line) {
 bool TakeCompiler(LoadState& state, HCompiler* compiler) {
   if (!compiler) {
     compiler = state.ctx.compilers.FirstWithPath();
-    if (!compiler) return Fail(state.ctx, "Error", "C compiler not found");
+    if (!compiler) return FailLoad(state.ctx, "Error", "C compiler not found");
     state.lCompPassed = false;
   }
   state.oCompCur = compiler;
@@ -66,7 +66,7 @@ bool ReadSource(LoadState& state, const ProjectSource& source) {
     state.lines = ToLines(Split(text, '\n'), nullptr);
     return true;
   }
-  if (!os::FileExists(text)) return Fail(state.ctx, "Wrong file", text + " not found");
+  if (!os::FileExists(text)) return FailLoad(state.ctx, "Wrong file", text + " not found");
   state.prj->cFile = text;
   state.lines = ToLines(Split(ReadWholeFile(text), '\n'),
                         ProjectFileFrame(text, state.ctx.platform()));
@@ -107,14 +107,14 @@ bool Assign(LoadState& state, const std::string& part, const std::string& value,
 bool Include(LoadState& state, ProjectLines::iterator at, const std::string& name) {
   Context& ctx = state.ctx;
   std::optional<std::string> body = ADDFROMFILE(name, false);
-  if (!body) return Fail(ctx, "File doesn't exist", name);
+  if (!body) return FailLoad(ctx, "File doesn't exist", name);
   IncludeFramePtr frame = IncludedFrame(at->from, name, ctx.platform());
   ProjectLines added;
   for (const std::string& piece : Split(*body, '\n')) {
     if (!IsEmpty(piece)) added.push_back({piece, frame});
   }
   if (auto refusal = IncludeRefusal(*frame, state.lines.size() + added.size())) {
-    return Fail(ctx, kIncludeErrorTitle, *refusal);
+    return FailLoad(ctx, kIncludeErrorTitle, *refusal);
   }
   if (added.empty()) return true;
   ProjectLines::iterator first = added.begin();
@@ -156,7 +156,7 @@ void Inherit(WdProject& parent, WdProject& sub) {
 // sub-project, loaded now; reading goes on with the block end line.
 bool StartSubProject(LoadState& state, ProjectLines::iterator at) {
   if (state.nesting >= kMaxProjectNesting) {
-    return Fail(state.ctx, "Project error",
+    return FailLoad(state.ctx, "Project error",
                 "Sub-projects nested more than " + std::to_string(kMaxProjectNesting) +
                     " levels deep");
   }
@@ -183,7 +183,7 @@ bool ReadLine(LoadState& state) {
 
   ConditionScope scope{ctx.settings.lUnix(), state.oCompCur, &state.keywords};
   switch (StripConditions(text, scope)) {
-    case ConditionOutcome::kUnclosed: return Fail(ctx, "Wrong option", text);
+    case ConditionOutcome::kUnclosed: return FailLoad(ctx, "Wrong option", text);
     case ConditionOutcome::kDropped: return true;
     case ConditionOutcome::kHeld: break;
   }
@@ -199,7 +199,7 @@ bool ReadLine(LoadState& state) {
   if (StartsWith(text, "@")) return Include(state, at, text.substr(1));
   if (StartsWith(text, ":")) {
     if (StartsWith(text, ":project")) return StartSubProject(state, at);
-    return Fail(ctx, "Wrong option", text);
+    return FailLoad(ctx, "Wrong option", text);
   }
   AddSourceLine(state, text);
   return true;
@@ -214,7 +214,7 @@ bool Complete(LoadState& state) {
                            [](const std::unique_ptr<WdProject>& sub) { return sub->lLib; });
   }
   if (prj.aFiles.empty() && prj.aProjects.empty()) {
-    return Fail(state.ctx, "Project error", "Source files missing");
+    return FailLoad(state.ctx, "Project error", "Source files missing");
   }
   if (std::any_of(prj.aFiles.begin(), prj.aFiles.end(), [](const FileEntry& entry) {
         return Lower(FileExtension(entry.path)) == ".prg";
@@ -237,7 +237,7 @@ std::unique_ptr<WdProject> ReadAndComplete(LoadState& state, const FileList& fil
 
 }  // namespace
 
-bool Fail(Context& ctx, std::string_view title, std::string_view text) {
+bool FailLoad(Context& ctx, std::string_view title, std::string_view text) {
   MSGSTOP(ctx, text, title);
   ctx.failed = true;
   return false;

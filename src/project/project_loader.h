@@ -46,8 +46,8 @@ struct LoadState {
 };
 
 // Prints the message, marks the run as failed and returns false, so that a
-// step can end the load with `return Fail(...)`.
-bool Fail(Context& ctx, std::string_view title, std::string_view text);
+// step can end the load with `return FailLoad(...)`.
+bool FailLoad(Context& ctx, std::string_view title, std::string_view text);
 
 // Loads a sub-project from its block of lines, at nesting level `nesting`.
 std::unique_ptr<WdProject> LoadSubProject(Context& ctx, ProjectLines block,

@@ -43,7 +43,7 @@ bool IsOn(const std::string& value) {
 
 bool ChooseCompiler(LoadState& state, const std::string& value, const std::string& line) {
   HCompiler* compiler = state.ctx.compilers.FindById(value);
-  if (!compiler) return Fail(state.ctx, "Wrong compiler id", line);
+  if (!compiler) return FailLoad(state.ctx, "Wrong compiler id", line);
   // A compiler chosen by the caller wins over the file.
   if (!state.lCompPassed) {
     state.oCompCur = compiler;
@@ -133,7 +133,7 @@ bool ApplyProjectOption(LoadState& state, const std::string& name,
   for (const ProjectOption& option : kProjectOptions) {
     if (option.name == name) return option.apply(state, value, line);
   }
-  return Fail(state.ctx, "Wrong option", line);
+  return FailLoad(state.ctx, "Wrong option", line);
 }
 
 }  // namespace tolvex
