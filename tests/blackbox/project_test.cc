@@ -197,11 +197,13 @@ TEST_F(ProjectBuild, FindsTheProjectFileByItsNameWithoutExtension) {
 TEST_F(ProjectBuild, ASourceAloneOpensTheDotWdprjBesideIt) {
   box.Write("work/.wdprj", "objpath=obj\nmain.c\n");
   box.Write("work/main.c", "");
-  box.Write("work/extra.c", "");
-  RunResult run = Build({"extra.c"});
+  box.Write("work/extra.prg", "function main\n");
+  RunResult run = Build({"extra.prg"});
   EXPECT_EQ(run.exit_code, 0) << run.output;
   EXPECT_EQ(Results(run.output), (std::vector<std::string>{Created("extra" + kExe)}));
-  EXPECT_TRUE(InOrder(ToolLog(), {{"gcc", "-c", "extra.c"}, {"gcc", "-c", "main.c"}}));
+  EXPECT_TRUE(InOrder(ToolLog(), {{"harbour", "extra.prg"},
+                                  {"gcc", "-c", P("obj/" + kCompilerId + "/extra.c")},
+                                  {"gcc", "-c", " main.c"}}));
 }
 
 TEST_F(ProjectBuild, TheScriptHoldsTheVariablesAndEveryProjectsLinesInBuildOrder) {
