@@ -15,6 +15,11 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace {
 
 #ifdef _WIN32
@@ -155,6 +160,11 @@ std::string OutputOf(const std::string& tool, const Args& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // Bytes as written: no "\n" to "\r\n" conversion.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+#endif
   const std::string tool = ToolName(argc > 0 ? argv[0] : "tool");
   const Args args(argv + (argc > 0 ? 1 : 0), argv + argc);
   Log(tool, args);
