@@ -93,6 +93,27 @@ TEST_F(RealGcc, BuildsAStaticLibraryAndLinksAProgramWithIt) {
   EXPECT_EQ(RunProgram("hello"), "Hello from Tolvex\n");
 }
 
+TEST_F(RealGcc, WrittenShellScriptBuildsTheProgram) {
+  box.sb.Write("hello.c", kHello);
+  box.sb.Write("greet.c", kGreet);
+  RunResult r = Build({"-creatscr", "hello.c", "greet.c"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_FALSE(box.sb.Exists("hello"));
+  std::string output;
+  int code = -1;
+  std::string saved_path = os::GetEnv("PATH");
+  const std::filesystem::path saved_dir = std::filesystem::current_path();
+  os::SetEnv("PATH", std::string(kGccDir) + ":/bin");
+  std::filesystem::current_path(box.sb.dir());
+  EXPECT_EQ(os::RunCommand("/bin/sh _wdprj.sh",
+                           [&](std::string_view chunk) { output.append(chunk); }, &code),
+            os::kRunStarted);
+  std::filesystem::current_path(saved_dir);
+  os::SetEnv("PATH", saved_path);
+  EXPECT_EQ(code, 0) << output;
+  EXPECT_EQ(RunProgram("hello"), "Hello from Tolvex\n");
+}
+
 TEST_F(RealGcc, CompilerErrorStopsTheBuildWithExitStatusOne) {
   box.sb.Write("bad.c", "int main(void) { return undeclared; }\n");
   RunResult r = Build({"bad.c"});
