@@ -6,6 +6,7 @@
 #include "process/messages.h"
 #include "process/runner.h"
 #include "project/project.h"
+#include "util/command_words.h"
 #include "util/strings.h"
 
 namespace tolvex {
@@ -15,12 +16,26 @@ BuildRun::BuildRun(Context& ctx_in, WdProject& project_in)
 
 bool BuildRun::ScriptMode() const { return ctx.settings.lCreateScr; }
 
+std::string BuildRun::Word(const std::string& path) const {
+  return ctx.platform().lUnix ? QuoteWord(path) : path;
+}
+
 void BuildRun::Progress(std::string_view text, int kind, std::string_view title) {
   SHOWPROGRESS(ctx, text, kind, title, log);
 }
 
 void BuildRun::ShowCommand(const std::string& command, std::string_view title) {
   Progress("> " + command, kProgressLine, title);
+}
+
+std::string BuildRun::ObjectList(std::string_view before_each) const {
+  std::string list;
+  for (const std::string& object : objects) {
+    list += " ";
+    list += before_each;
+    list += Word(object);
+  }
+  return list;
 }
 
 std::optional<std::string> BuildRun::RunAndShow(const std::string& command) {

@@ -28,12 +28,18 @@ struct BuildRun {
   std::string obj_dir;       // "" or a directory ending in the separator
   std::string comp_dir;      // "{path}"
   std::string hrb_lib_dir;   // "{hL}"
-  std::string objs;          // " obj" per object: "{objs}"
+  std::vector<std::string> objects;  // in link order; "{objs}" is ObjectList()
   std::string res;           // compiled resources: "{res}"
   std::vector<std::string> erase;  // intermediate files deleted at the end
   EnvPairs saved_env;        // values before the compiler's environment was set
 
   bool ScriptMode() const;
+  // A file name as it goes into a command: on Unix, where no shell splits
+  // the line, a name with blanks, quotes or back quotes is quoted so that it
+  // stays one word and never runs anything.
+  std::string Word(const std::string& path) const;
+  // A space, `before_each` and the object, for every object.
+  std::string ObjectList(std::string_view before_each = {}) const;
   bool IsFamily(std::string_view family) const { return comp.family == family; }
   void Progress(std::string_view text, int kind = 1, std::string_view title = {});
   // Shows "> " and the command, with the title.

@@ -33,7 +33,7 @@ std::string HarbourPrefix(BuildRun& run) {
                        s.cHrbDefFlags + " -i" + ENVVARSTRAN(run.ctx, s.cHrbIncPath);
   if (project.lGuiLib) prefix += " -i" + s.cGuiIncPath;
   if (!IsEmpty(project.cFlagsPrg)) prefix += " " + project.cFlagsPrg;
-  if (!run.obj_dir.empty()) prefix += " -o" + run.obj_dir;
+  if (!run.obj_dir.empty()) prefix += " -o" + run.Word(run.obj_dir);
   return prefix;
 }
 
@@ -89,7 +89,7 @@ void HarbourPhase(BuildRun& run) {
     if (Lower(FileExtension(source)) != ".prg") continue;
     const std::string target = run.obj_dir + FileName(source) + ".c";
     if (!IsUpToDate(project, source, target)) {
-      const std::string command = prefix + SpaceAndFlags(entry.flags) + " " + source;
+      const std::string command = prefix + SpaceAndFlags(entry.flags) + " " + run.Word(source);
       if (!RunCompileStep(run, command, source, "Error: the Harbour compiler didn't start",
                           HarbourReportsError)) {
         return;
@@ -109,20 +109,22 @@ void CPhase(BuildRun& run) {
     const std::string source = PS(entry.path, run.ctx.platform());
     const std::string ext = Lower(FileExtension(source));
     if (ext == obj_ext) {
-      run.objs += " " + source;  // a ready object file: linked, never deleted
+      run.objects.push_back(source);  // a ready object file: linked, never deleted
       continue;
     }
     if (ext != ".c" && ext != ".cpp") continue;
     const std::string target = run.obj_dir + FileName(source) + obj_ext;
     if (run.ScriptMode() || !IsUpToDate(project, source, target)) {
       const std::string command = FillTemplate(
-          prepared, {{"{obj}", target}, {"{src}", source}, {"{f}", CompileFlags(run, entry)}});
+          prepared, {{"{obj}", run.Word(target)},
+                     {"{src}", run.Word(source)},
+                     {"{f}", CompileFlags(run, entry)}});
       if (!RunCompileStep(run, command, source, "Error: the compiler didn't start",
                           project.lExitOnErr ? CompilerReportsError : NeverAnError)) {
         return;
       }
     }
-    run.objs += " " + target;
+    run.objects.push_back(target);
     if (!project.lMake) run.erase.push_back(target);
   }
 }

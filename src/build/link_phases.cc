@@ -24,8 +24,9 @@ bool ResourcePhaseApplies(const BuildRun& run, bool wanted) {
 
 std::string ResourceCommand(const BuildRun& run, const std::string& source,
                             const std::string& out) {
-  return FillTemplate(run.comp.cCmdRes,
-                      {{"{path}", run.comp_dir}, {"{src}", source}, {"{out}", out}});
+  return FillTemplate(run.comp.cCmdRes, {{"{path}", run.comp_dir},
+                                         {"{src}", run.Word(source)},
+                                         {"{out}", run.Word(out)}});
 }
 
 // Compiles one resource script; false when the compiler did not start.
@@ -80,10 +81,13 @@ std::string LibraryList(const BuildRun& run) {
 
 std::string LibrarianCommand(const BuildRun& run, const std::string& out) {
   const WdProject& project = run.project;
-  std::string objs = run.IsFamily("bcc") ? ReplaceAll(run.objs, " ", " +") : run.objs;
+  // The Borland librarian takes "+" before every object it adds.
+  std::string objs = run.ObjectList(run.IsFamily("bcc") ? "+" : "");
   std::string flags = project.cDefFlagsLib ? *project.cDefFlagsLib : run.comp.cLinkFlagsLib;
-  return FillTemplate(run.comp.cCmdLinkLib,
-                      {{"{out}", out}, {"{objs}", objs}, {"{path}", run.comp_dir}, {"{f}", flags}});
+  return FillTemplate(run.comp.cCmdLinkLib, {{"{out}", run.Word(out)},
+                                             {"{objs}", objs},
+                                             {"{path}", run.comp_dir},
+                                             {"{f}", flags}});
 }
 
 std::string GuiLibraryDirectory(const BuildRun& run) {
@@ -107,8 +111,8 @@ std::string LinkerCommand(const BuildRun& run, const std::string& out) {
   std::string gui_lib = project.lGuiLib && project.lHarbour ? GuiLibraryDirectory(run) : ".";
   std::string libs = LibraryList(run) + " " + (project.lMt ? comp.cSysLibsMt : comp.cSysLibsNoMt) +
                      " " + comp.cSysLibs;
-  return FillTemplate(comp.cCmdLinkExe, {{"{out}", out},
-                                         {"{objs}", run.objs},
+  return FillTemplate(comp.cCmdLinkExe, {{"{out}", run.Word(out)},
+                                         {"{objs}", run.ObjectList()},
                                          {"{path}", run.comp_dir},
                                          {"{f}", flags},
                                          {"{hL}", run.hrb_lib_dir},
@@ -154,7 +158,7 @@ void ResourcePhase(BuildRun& run) {
     const std::string compiled = out + (mingw ? ".o" : ".res");
     if (!CompileResource(run, ResourceCommand(run, source, out))) return;
     if (!run.ScriptMode()) run.erase.push_back(compiled);
-    run.res += " " + compiled;
+    run.res += " " + run.Word(compiled);
   }
 }
 

@@ -122,4 +122,19 @@ std::vector<std::string> ExpandCommandWords(const std::vector<CommandWord>& word
   return arguments;
 }
 
+std::string QuoteWord(std::string_view text) {
+  if (!text.empty() && text.find_first_of(" \t\r\n'\"`") == std::string_view::npos) {
+    return std::string(text);
+  }
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      quoted += "'\"'\"'";
+    } else {
+      quoted.push_back(c);
+    }
+  }
+  return quoted + "'";
+}
+
 }  // namespace tolvex

@@ -36,4 +36,10 @@ using SubstituteFn = std::function<std::string(const std::string& command)>;
 std::vector<std::string> ExpandCommandWords(const std::vector<CommandWord>& words,
                                             const SubstituteFn& substitute);
 
+// The text as one word that ParseCommandWords gives back unchanged: as it
+// is when it holds no blank, quote or back quote, else (or when empty) in
+// single quotes, a single quote inside written as '"'"'. A POSIX shell
+// reads it the same.
+std::string QuoteWord(std::string_view text);
+
 }  // namespace tolvex

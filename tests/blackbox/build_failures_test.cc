@@ -162,6 +162,23 @@ TEST_F(BorlandFailures, ReadyObjectFileIsLinkedInItsPlaceAndKept) {
   EXPECT_EQ(box.sb.Read("ready.obj"), "object");
 }
 
+#ifndef _WIN32
+// No shell and no back-quoted command comes from a file name.
+TEST(FileNames, BackQuotesAndBlanksInANameRunNothing) {
+  BuildSandbox box(kGcc);
+  box.sb.Write("a`touch pwned`.c", "");
+  box.sb.Write("my util.c", "");
+  RunResult r = box.Run({"-gui=", "*.c"}, {{"FAKE_PKG_CONFIG_SAY", ""}});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_FALSE(box.sb.Exists("pwned"));
+  const std::vector<std::string> log = box.Log();
+  ASSERT_EQ(log.size(), 5u) << r.output;  // pkg-config runs before each compile
+  EXPECT_EQ(log[1].substr(log[1].rfind(" -o")), " -oa`touch pwned`.o a`touch pwned`.c");
+  EXPECT_EQ(log[3].substr(log[3].rfind(" -o")), " -omy util.o my util.c");
+  EXPECT_TRUE(box.sb.Exists("a`touch pwned`"));
+}
+#endif
+
 // Make mode comes from a project file; file times are set, not waited for.
 TEST(MakeMode, CompilesOnlyWhatIsOlderThanItsSource) {
   BuildSandbox box(kMingw);

@@ -284,6 +284,24 @@ TEST_F(UnixScriptModeTest, ShellScriptWithExportLinesAndNoResources) {
   EXPECT_FALSE(os::FileExists("wendix_xp.rc"));
 }
 
+// Without a shell a file name is one word only when quoted; ordinary names
+// stay as they are.
+TEST_F(UnixScriptModeTest, NamesWithBlanksQuotesOrBackQuotesAreQuoted) {
+  auto project = Project(Compiler("gcc"), {"my dir/a`id`.prg", "it's.c"});
+  project->cObjPath = "my obj";
+  project->lGuiLib = false;
+  project->lLib = true;
+  project->Build(ctx, false);
+  EXPECT_EQ(Script(),
+            "export COMPILER='gcc'\n"
+            "hb/bin/harbour -n -q -w -ihb/include -o'my obj/gcc/' 'my dir/a`id`.prg'\n"
+            "gcc -c -Wall -Wunused `pkg-config --cflags gtk+-2.0` -Ihb/include -I. "
+            "-o'my obj/gcc/a`id`.o' 'my obj/gcc/a`id`.c'\n"
+            "gcc -c -Wall -Wunused `pkg-config --cflags gtk+-2.0` -Ihb/include -I. "
+            "-o'my obj/gcc/it'\"'\"'s.o' 'it'\"'\"'s.c'\n"
+            "ar rc  './liba`id`.a'  'my obj/gcc/a`id`.o' 'my obj/gcc/it'\"'\"'s.o'\n");
+}
+
 TEST_F(UnixScriptModeTest, LibraryWithoutOutputPathLiesInTheCurrentDirectory) {
   auto project = Project(Compiler("gcc"), {"util.c"});
   project->lLib = true;

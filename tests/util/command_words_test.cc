@@ -58,5 +58,16 @@ TEST(CommandWords, BackQuotedTextIsHandedOverUnchanged) {
   EXPECT_EQ(seen, Words{"pkg-config --cflags gtk+-2.0"});
 }
 
+TEST(CommandWords, QuotedWordComesBackAsItWas) {
+  for (const char* text : {"plain.c", "my file.c", "it's.c", "a`touch x`.c", "q\"r s", "'", "",
+                           "tab\there", "$HOME;x|y"}) {
+    const std::string word = QuoteWord(text);
+    EXPECT_EQ(Expand("cc -o" + word + " " + word), (Words{"cc", std::string("-o") + text, text}))
+        << word;
+  }
+  EXPECT_EQ(QuoteWord("obj/gcc/main.o"), "obj/gcc/main.o");
+  EXPECT_EQ(QuoteWord("it's"), "'it'\"'\"'s'");
+}
+
 }  // namespace
 }  // namespace tolvex
