@@ -113,6 +113,12 @@ TEST_F(BorlandFailures, LinkerThatWritesNoOutput) {
   EXPECT_EQ(r.exit_code, 1);
 }
 
+TEST_F(BorlandFailures, OutputNotWrittenDuringTheBuildDoesNotCount) {
+  RunResult r = box.Run({"a.c"}, {{"FAKE_ILINK32_OLD", "1"}});
+  EXPECT_TRUE(EndsWith(r.output, Line("") + Result("Error. Can't create a" + kExeExt))) << r.output;
+  EXPECT_EQ(r.exit_code, 1);
+}
+
 TEST_F(BorlandFailures, OldOutputIsDeletedSoALinkerThatDoesNotStartFails) {
   box.sb.Write("a" + kExeExt, "old program");
   fs::remove(box.sb.dir() + (kSep == '/' ? "bin\\ilink32" : "bin\\ilink32.exe"));

@@ -4,11 +4,14 @@
 // FAKE_LOG, prints FAKE_<TOOL>_SAY (and FAKE_<TOOL>_STDERR to standard
 // error) and "NAME=value" for the variable that FAKE_ECHO_ENV names, and
 // writes the file the real tool would write unless FAKE_<TOOL>_NOWRITE is
-// set (a tool that names no output file, such as pkg-config, writes none). The harbour stand-in writes a small valid C
+// set (a tool that names no output file, such as pkg-config, writes none);
+// with FAKE_<TOOL>_OLD set, the file it writes gets a time an hour ago. The harbour stand-in writes a small valid C
 // file, with a main() when the .prg source mentions "main".
 #include <cctype>
 #include <cstdio>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -181,6 +184,10 @@ int main(int argc, char** argv) {
   if (!WriteFile(out, text)) {
     std::cerr << tool << ": cannot write " << out << "\n";
     return 1;
+  }
+  if (!Setting(tool, "OLD").empty()) {
+    std::filesystem::last_write_time(
+        out, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
   }
   return 0;
 }
