@@ -185,6 +185,31 @@ TEST_F(ScriptModeTest, GtLibrary) {
   }
 }
 
+TEST_F(ScriptModeTest, ResourcesFollowTheGtLibraryAndTheGuiLibrary) {
+  tmp.Write("gui\\image\\WindowsXP.Manifest", "");
+  struct Case {
+    const char* gt;
+    bool gui;
+    bool manifest;
+    bool rc;
+  } cases[] = {
+      {"", true, true, true},
+      {"gtwvt", true, false, true},
+      {"gtstd", true, false, false},
+      {"", false, false, false},
+  };
+  for (const Case& c : cases) {
+    ctx.settings.cScript.clear();
+    auto project = Project(Compiler("mingw"), {"a.c", "app.rc"});
+    project->cGtLib = c.gt;
+    project->lGuiLib = c.gui;
+    const std::string script = (project->Build(ctx, false), Script());
+    EXPECT_EQ(script.find("windres wendix_xp.rc") != std::string::npos, c.manifest) << c.gt;
+    EXPECT_EQ(script.find("windres app.rc app_rc.o") != std::string::npos, c.rc) << c.gt;
+    EXPECT_EQ(script.find(" app_rc.o -L") != std::string::npos, c.rc) << c.gt;
+  }
+}
+
 TEST_F(ScriptModeTest, LibraryListInOrder) {
   auto project = Project(Compiler("mingw"), {"main.prg"});
   project->cFlagsPrg = " -b  -w3";
