@@ -60,4 +60,6 @@ std::string FillTemplate(std::string text, const Replacements& replacements) {
   return text;
 }
 
+std::string DirectoryWord(const std::string& dir) { return IsEmpty(dir) ? "." : dir; }
+
 }  // namespace tolvex

@@ -52,6 +52,11 @@ struct BuildRun {
 // The local time now less one second, but not before today's midnight.
 os::TimeMs BuildStartTime();
 
+// A directory as the value of an option such as "-I{gi}" or "-L{gL}". An
+// empty one becomes ".", as for a directory that does not apply: a bare
+// "-I" or "-L" would take the next word of the command as its directory.
+std::string DirectoryWord(const std::string& dir);
+
 using Replacements = std::vector<std::pair<std::string_view, std::string>>;
 // Every occurrence of each placeholder replaced, one placeholder after the
 // other in the given order.

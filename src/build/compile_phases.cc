@@ -44,8 +44,9 @@ std::string CompileTemplate(BuildRun& run) {
   std::string harbour_inc =
       project.lLib || project.lHarbour ? ENVVARSTRAN(run.ctx, s.cHrbIncPath) : ".";
   std::string gui_inc = project.lGuiLib && project.lHarbour ? s.cGuiIncPath : ".";
-  return FillTemplate(run.comp.cCmdComp,
-                      {{"{hi}", harbour_inc}, {"{gi}", gui_inc}, {"{path}", run.comp_dir}});
+  return FillTemplate(run.comp.cCmdComp, {{"{hi}", DirectoryWord(harbour_inc)},
+                                          {"{gi}", DirectoryWord(gui_inc)},
+                                          {"{path}", run.comp_dir}});
 }
 
 std::string CompileFlags(const BuildRun& run, const FileEntry& entry) {

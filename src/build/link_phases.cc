@@ -115,8 +115,8 @@ std::string LinkerCommand(const BuildRun& run, const std::string& out) {
                                          {"{objs}", run.ObjectList()},
                                          {"{path}", run.comp_dir},
                                          {"{f}", flags},
-                                         {"{hL}", run.hrb_lib_dir},
-                                         {"{gL}", gui_lib},
+                                         {"{hL}", DirectoryWord(run.hrb_lib_dir)},
+                                         {"{gL}", DirectoryWord(gui_lib)},
                                          {"{dL}", LibraryDirectoryOption(run)},
                                          {"{libs}", libs},
                                          {"{res}", run.res}});

@@ -327,6 +327,21 @@ TEST_F(UnixScriptModeTest, NamesWithBlanksQuotesOrBackQuotesAreQuoted) {
             "ar rc  './liba`id`.a'  'my obj/gcc/a`id`.o' 'my obj/gcc/it'\"'\"'s.o'\n");
 }
 
+// Without a GUI library installed its directories are empty: a bare "-I" or
+// "-L" would swallow the next word of the command, so "." stands in.
+TEST_F(UnixScriptModeTest, EmptyGuiDirectoriesBecomeDot) {
+  ctx.settings.cGuiIncPath.clear();
+  ctx.settings.cGuiLibPath.clear();
+  auto project = Project(Compiler("gcc"), {"main.prg"});
+  project->cObjPath = "obj";
+  project->Build(ctx, false);
+  const std::string script = Script();
+  EXPECT_NE(script.find("-Ihb/include -I. -oobj/gcc/main.o obj/gcc/main.c\n"), std::string::npos)
+      << script;
+  EXPECT_NE(script.find(" -omain -Lhb/lib/gcc -L.  -Wl,--start-group  -lwendix"), std::string::npos)
+      << script;
+}
+
 TEST_F(UnixScriptModeTest, LibraryWithoutOutputPathLiesInTheCurrentDirectory) {
   auto project = Project(Compiler("gcc"), {"util.c"});
   project->lLib = true;
