@@ -1,7 +1,8 @@
 // Where each included line of a project came from, and the checks that keep
 // includes from growing the line list without end: a file may not include
-// itself (directly or through others), includes nest only so deep, and one
-// project level holds only so many lines.
+// itself (directly or through others), includes nest only so deep, and they
+// add only so many lines to one project level (the file's own lines do not
+// count: they are bounded by the file).
 #pragma once
 
 #include <cstddef>
@@ -38,7 +39,8 @@ IncludeFramePtr ProjectFileFrame(std::string_view name, const Platform& platform
 IncludeFramePtr IncludedFrame(const IncludeFramePtr& from, std::string_view name,
                               const Platform& platform);
 // The message text when the include of `frame` must be refused; nullopt when
-// it may go on. `lines_after` is the size the line list would reach.
+// it may go on. `lines_after` is the number of lines that includes would
+// then have added to the project level.
 std::optional<std::string> IncludeRefusal(const IncludeFrame& frame,
                                           std::size_t lines_after);
 

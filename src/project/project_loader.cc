@@ -113,10 +113,11 @@ bool Include(LoadState& state, ProjectLines::iterator at, const std::string& nam
   for (const std::string& piece : Split(*body, '\n')) {
     if (!IsEmpty(piece)) added.push_back({piece, frame});
   }
-  if (auto refusal = IncludeRefusal(*frame, state.lines.size() + added.size())) {
+  if (auto refusal = IncludeRefusal(*frame, state.included + added.size())) {
     return FailLoad(ctx, kIncludeErrorTitle, *refusal);
   }
   if (added.empty()) return true;
+  state.included += added.size();
   ProjectLines::iterator first = added.begin();
   state.lines.splice(state.pos, added);
   state.pos = first;

@@ -39,6 +39,7 @@ struct LoadState {
   std::unique_ptr<WdProject> prj = std::make_unique<WdProject>();
   ProjectLines lines;
   ProjectLines::iterator pos;  // the next line to read
+  std::size_t included = 0;    // lines that includes have added to this level
   std::string cSrcPath;
   HCompiler* oCompCur = nullptr;
   bool lCompPassed = true;
