@@ -19,9 +19,8 @@ void WriteMessage(Context& ctx, std::string_view text, std::string_view title) {
 // In quiet mode only result lines and lines that report a problem show.
 bool ShowsInQuietMode(std::string_view text, int kind) {
   if (kind == kProgressResult) return true;
-  const std::string lower = Lower(text);
-  return lower.find("warning") != std::string::npos ||
-         lower.find("error") != std::string::npos;
+  return FindIgnoreCase(text, "warning") != std::string_view::npos ||
+         FindIgnoreCase(text, "error") != std::string_view::npos;
 }
 
 bool IsWordChar(char c) {
@@ -41,16 +40,16 @@ void MSGINFO(Context& ctx, std::string_view text, std::string_view title) {
 void SHOWPROGRESS(Context& ctx, std::string_view text, int kind,
                   std::string_view title, std::string& /*build_log*/) {
   if (!ctx.settings.lQuiet || ShowsInQuietMode(text, kind)) {
+    // The text goes out as it is, without a copy: it may be a tool's whole
+    // output.
     const std::string& line_end = ctx.platform().cLineEnd;
-    std::string bytes;
-    if (!IsEmpty(title)) bytes.append("*** ").append(title).append(" *** ").append(line_end);
-    if (kind == kProgressResult) {
-      bytes.append("=== ").append(text).append(" ===");
-    } else {
-      bytes.append(text);
-    }
-    bytes.append(line_end);
-    ctx.console.Write(bytes);
+    const bool result = kind == kProgressResult;
+    std::string head;
+    if (!IsEmpty(title)) head.append("*** ").append(title).append(" *** ").append(line_end);
+    if (result) head.append("=== ");
+    ctx.console.Write(head);
+    ctx.console.Write(text);
+    ctx.console.Write(result ? " ===" + line_end : line_end);
   }
   ctx.console.Pause();
 }
@@ -61,12 +60,11 @@ void FPATHS() {}
 
 bool HASERROR(std::string_view text) {
   constexpr std::string_view kWord = "error";
-  const std::string lower = Lower(text);
-  for (std::size_t at = lower.find(kWord); at != std::string::npos;
-       at = lower.find(kWord, at + 1)) {
+  for (std::size_t at = FindIgnoreCase(text, kWord); at != std::string_view::npos;
+       at = FindIgnoreCase(text, kWord, at + 1)) {
     const std::size_t after = at + kWord.size();
-    if (at > 0 && after < lower.size() && !IsWordChar(lower[at - 1]) &&
-        !IsWordChar(lower[after])) {
+    if (at > 0 && after < text.size() && !IsWordChar(text[at - 1]) &&
+        !IsWordChar(text[after])) {
       return true;
     }
   }

@@ -41,6 +41,16 @@ bool IsEmpty(std::string_view text) {
 std::string Lower(std::string_view text) { return MapChars(text, LowerChar); }
 std::string Upper(std::string_view text) { return MapChars(text, UpperChar); }
 
+std::size_t FindIgnoreCase(std::string_view text, std::string_view word, std::size_t from) {
+  if (word.empty() || text.size() < word.size()) return std::string_view::npos;
+  for (std::size_t at = from; at + word.size() <= text.size(); ++at) {
+    std::size_t i = 0;
+    while (i < word.size() && LowerChar(text[at + i]) == word[i]) ++i;
+    if (i == word.size()) return at;
+  }
+  return std::string_view::npos;
+}
+
 bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }

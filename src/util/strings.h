@@ -13,6 +13,10 @@ struct Platform;
 bool IsEmpty(std::string_view text);
 std::string Lower(std::string_view text);
 std::string Upper(std::string_view text);
+// Position of `word` (lower case) in `text`, ASCII letters compared without
+// regard to case, from `from` on; npos when absent. Makes no copy of `text`,
+// which may be a tool's whole output.
+std::size_t FindIgnoreCase(std::string_view text, std::string_view word, std::size_t from = 0);
 bool StartsWith(std::string_view text, std::string_view prefix);
 bool EndsWith(std::string_view text, std::string_view suffix);
 // Trims spaces, tabs, CR and LF.

@@ -41,6 +41,16 @@ TEST(Strings, StartsAndEndsWith) {
   EXPECT_TRUE(EndsWith("abc", ""));
 }
 
+TEST(Strings, FindIgnoreCaseMatchesAsciiLettersOnly) {
+  constexpr auto npos = std::string_view::npos;
+  EXPECT_EQ(FindIgnoreCase("x ERROR y", "error"), 2u);
+  EXPECT_EQ(FindIgnoreCase("ErRoR error", "error", 1), 6u);
+  EXPECT_EQ(FindIgnoreCase("erro", "error"), npos);
+  EXPECT_EQ(FindIgnoreCase("", "error"), npos);
+  EXPECT_EQ(FindIgnoreCase("\xC9rror", "error"), npos);  // no case folding beyond ASCII
+  EXPECT_EQ(FindIgnoreCase("abc", "c", 3), npos);
+}
+
 TEST(Strings, ReplaceAllDoesNotRescanInsertedText) {
   EXPECT_EQ(ReplaceAll("{f} {f}", "{f}", "a{f}"), "a{f} a{f}");
   EXPECT_EQ(ReplaceAll("aaa", "aa", "b"), "ba");
