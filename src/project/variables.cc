@@ -22,6 +22,13 @@ std::string DollarName(const std::string& text, std::size_t dollar,
   return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
+// True when putting `value_size` bytes in place of `length` bytes keeps the
+// text within the growth allowed over its `original_size`.
+bool WithinGrowth(const std::string& text, std::size_t original_size, std::size_t length,
+                  std::size_t value_size) {
+  return text.size() - length + value_size <= original_size + kMaxExpansionGrowth;
+}
+
 // A value that is unset or holds only white space does not exist.
 std::optional<std::string> EnvValue(Context& ctx, const std::string& name) {
   std::string value = os::GetEnv(name);
@@ -31,8 +38,10 @@ std::optional<std::string> EnvValue(Context& ctx, const std::string& name) {
 }
 
 // %NAME% references. False when it stopped on a failure; `replacements`
-// counts towards the bound shared with the dollar pass.
-bool ExpandPercent(Context& ctx, std::string& text, int& replacements) {
+// and the growth over `original_size` count towards the bounds shared with
+// the dollar pass.
+bool ExpandPercent(Context& ctx, std::string& text, std::size_t original_size,
+                   int& replacements) {
   std::size_t pos = 0;
   while (replacements < kMaxReplacements) {
     const std::size_t open = text.find('%', pos);
@@ -44,6 +53,7 @@ bool ExpandPercent(Context& ctx, std::string& text, int& replacements) {
     }
     std::optional<std::string> value = EnvValue(ctx, text.substr(open + 1, close - open - 1));
     if (!value) return false;
+    if (!WithinGrowth(text, original_size, close - open + 1, value->size())) return false;
     text.replace(open, close - open + 1, *value);
     ++replacements;
     pos = open;  // the inserted value is searched too
@@ -51,7 +61,8 @@ bool ExpandPercent(Context& ctx, std::string& text, int& replacements) {
   return false;
 }
 
-void ExpandDollar(Context& ctx, std::string& text, int& replacements) {
+void ExpandDollar(Context& ctx, std::string& text, std::size_t original_size,
+                  int& replacements) {
   std::size_t pos = 0;
   while (replacements < kMaxReplacements) {
     const std::size_t dollar = text.find('$', pos);
@@ -59,15 +70,31 @@ void ExpandDollar(Context& ctx, std::string& text, int& replacements) {
     const std::string name = DollarName(text, dollar, kEnvTerminators);
     std::optional<std::string> value = EnvValue(ctx, name);
     if (!value) return;
+    if (!WithinGrowth(text, original_size, name.size() + 1, value->size())) return;
     text.replace(dollar, name.size() + 1, *value);
     ++replacements;
     pos = dollar + 1;
   }
 }
 
-const std::string* FindVariable(const ProjectVariables& vars, const std::string& name) {
-  for (const auto& [var_name, value] : vars) {
-    if (var_name == name) return &value;
+// True when the reference whose name starts at `start` names `name`: the
+// text there is the name, and a terminator or the end of the text follows.
+bool NamedAt(std::string_view text, std::size_t start, const std::string& name) {
+  if (name.empty()) return start >= text.size();
+  if (name.find_first_of(kPrjTerminators, 1) != std::string::npos) return false;
+  if (text.substr(start, name.size()) != name) return false;
+  const std::size_t end = start + name.size();
+  return end == text.size() || kPrjTerminators.find(text[end]) != std::string_view::npos;
+}
+
+// The first pair named by the reference whose "$" stands at `dollar`. The
+// name is not cut out first: it runs to the next terminator, maybe the end
+// of a long text, and most references in such a text name nothing.
+const std::pair<std::string, std::string>* VariableAt(const ProjectVariables& vars,
+                                                     std::string_view text,
+                                                     std::size_t dollar) {
+  for (const auto& pair : vars) {
+    if (NamedAt(text, dollar + 1, pair.first)) return &pair;
   }
   return nullptr;
 }
@@ -85,7 +112,9 @@ std::string ScriptReference(const Platform& platform, const std::string& name) {
 std::string ENVVARSTRAN(Context& ctx, std::string_view text_in) {
   std::string text(text_in);
   int replacements = 0;
-  if (ExpandPercent(ctx, text, replacements)) ExpandDollar(ctx, text, replacements);
+  if (ExpandPercent(ctx, text, text_in.size(), replacements)) {
+    ExpandDollar(ctx, text, text_in.size(), replacements);
+  }
   return text;
 }
 
@@ -97,15 +126,20 @@ std::string PRJVARSTRAN(const Context& ctx, const ProjectVariables& vars,
   for (std::size_t dollar = text.find('$'); dollar != std::string::npos &&
                                             replacements < kMaxReplacements;
        dollar = text.find('$', dollar + 1)) {
-    const std::string name = DollarName(text, dollar, kPrjTerminators);
-    const std::string* value = FindVariable(vars, name);
+    std::size_t length = 0;
+    std::string replacement;
     if (ctx.settings.lCreateScr) {
-      text.replace(dollar, name.size() + 1, ScriptReference(ctx.platform(), name));
-    } else if (value != nullptr) {
-      text.replace(dollar, name.size() + 1, *value);
+      const std::string name = DollarName(text, dollar, kPrjTerminators);
+      length = name.size() + 1;
+      replacement = ScriptReference(ctx.platform(), name);
+    } else if (const auto* pair = VariableAt(vars, text, dollar)) {
+      length = pair->first.size() + 1;
+      replacement = pair->second;
     } else {
       continue;
     }
+    if (!WithinGrowth(text, text_in.size(), length, replacement.size())) break;
+    text.replace(dollar, length, replacement);
     ++replacements;
   }
   return text;
