@@ -2,7 +2,7 @@
 
 #include "config/context.h"
 #include "os/os.h"
-#include "util/paths.h"
+#include "process/messages.h"
 #include "util/strings.h"
 
 namespace tolvex {
@@ -28,7 +28,12 @@ void CREATESCR(Context& ctx, std::string_view line) {
     return;
   }
   const std::string file = ScriptFileName(ctx.platform());
-  WriteWholeFile(file, settings.cScript);
+  // The script is all that this mode makes: a failed write is an error.
+  if (!os::WriteFile(file, settings.cScript)) {
+    MSGSTOP(ctx, "Error. Can't create " + file);
+    ctx.failed = true;
+    return;
+  }
   if (ctx.platform().lUnix) os::AddOwnerExecute(file);
 }
 

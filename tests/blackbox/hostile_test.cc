@@ -175,6 +175,19 @@ TEST_F(HostileLink, ReadOnlyOutputDirectoryEndsInCantCreate) {
 }
 #endif
 
+// On Linux "app.c" links to "app", the name a directory of sources may have.
+TEST_F(HostileLink, DirectoryWhereTheProgramShouldGoIsLeftWhole) {
+  box.sb.Write(kOut + "/keep.txt", "kept");
+  RunResult r = Link("");
+  EXPECT_EQ(r.output, LinkConsole(r, "gcc: fatal error: cannot open output file " + kOut + "\n",
+                                  "Error. Can't create " + kOut));
+  EXPECT_EQ(r.exit_code, 1);
+  r = Link("", {"-clean", "-gui=", "main.o"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(box.sb.Read(kOut + "/keep.txt"), "kept");
+  EXPECT_TRUE(box.sb.Exists("main.o")) << "a ready object file is an input";
+}
+
 TEST_F(HostileLink, ObjectDirectoryBlockedByAFileStopsAtTheCompiler) {
   box.sb.Write("block", "a file, not a directory");
   box.sb.Write("util.c", "");
@@ -270,6 +283,18 @@ std::string MingwScript(const BuildSandbox& box, const std::vector<std::string>&
          "-luser32 -lwinspool -lcomctl32 -lcomdlg32 -lgdiplus -lgdi32 -lole32 -loleaut32 -luuid "
          "-lwinmm -lws2_32 -lwsock32 -liphlpapi -Wl,--end-group" +
          kLineEnd;
+}
+
+TEST(HostileScript, ScriptThatCannotBeWrittenIsAnError) {
+  BuildSandbox box(kMingw);
+  box.sb.Write("util.c", "");
+  box.sb.Write(std::string(kScriptFile) + "/keep.txt", "kept");
+  RunResult r = box.Run({"-creatscr", "-gui=", "util.c"});
+  EXPECT_EQ(r.output, kLineEnd + "Read options from " + box.S("tolvex.ini") + kLineEnd +
+                          "Harbour: No Guilib: No BuildRes: No GuiFlags: No Mt mode:No" + kLineEnd +
+                          kLineEnd + "Error. Can't create " + kScriptFile);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(box.sb.Read(std::string(kScriptFile) + "/keep.txt"), "kept");
 }
 
 // 100,000 lines: comments, blank lines, sources and sources whose
