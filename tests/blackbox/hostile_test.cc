@@ -93,6 +93,16 @@ TEST_F(HostileLink, ToolThatPrintsMegabytesReachesTheConsoleWholeAndInOrder) {
   EXPECT_EQ(r.exit_code, 0);
 }
 
+// The compile output is tested for errors: one at the very end counts.
+TEST_F(HostileLink, ErrorAfterMegabytesOfCompilerOutputStopsTheBuild) {
+  const std::string bytes = NumberedLines(4 << 20) + "util.c:1: error: the last line\n";
+  box.sb.Write("big.txt", bytes);
+  box.sb.Write("util.c", "");
+  RunResult r = Link("cat big.txt", {"-gui=", "util.c"});
+  EXPECT_TRUE(SameBytes(r.output, LinkConsole(r, bytes, "Error...")));
+  EXPECT_EQ(r.exit_code, 1);
+}
+
 TEST_F(HostileLink, OutputThatDoesNotEndWithALineEndIsShownWhole) {
   box.sb.Write("tail.txt", "first line\nthe last line has no end");
   RunResult r = Link("cat tail.txt");
