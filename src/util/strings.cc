@@ -1,5 +1,7 @@
 #include "util/strings.h"
 
+#include <algorithm>
+
 #include "config/platform.h"
 
 namespace tolvex {
@@ -41,14 +43,35 @@ bool IsEmpty(std::string_view text) {
 std::string Lower(std::string_view text) { return MapChars(text, LowerChar); }
 std::string Upper(std::string_view text) { return MapChars(text, UpperChar); }
 
-std::size_t FindIgnoreCase(std::string_view text, std::string_view word, std::size_t from) {
-  if (word.empty() || text.size() < word.size()) return std::string_view::npos;
-  for (std::size_t at = from; at + word.size() <= text.size(); ++at) {
-    std::size_t i = 0;
-    while (i < word.size() && LowerChar(text[at + i]) == word[i]) ++i;
-    if (i == word.size()) return at;
+namespace {
+
+// True when `word` (lower case) stands at `at`, letters in any case.
+bool MatchesIgnoreCase(std::string_view text, std::size_t at, std::string_view word) {
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (LowerChar(text[at + i]) != word[i]) return false;
   }
-  return std::string_view::npos;
+  return true;
+}
+
+}  // namespace
+
+std::size_t FindIgnoreCase(std::string_view text, std::string_view word, std::size_t from) {
+  constexpr std::size_t npos = std::string_view::npos;
+  if (word.empty() || text.size() < word.size()) return npos;
+  // Candidates are found with the library's character search (memchr), one
+  // for each case of the first letter, so that a long output is scanned fast.
+  const char lower = word[0];
+  const char upper = UpperChar(lower);
+  std::size_t next_lower = text.find(lower, from);
+  std::size_t next_upper = upper == lower ? npos : text.find(upper, from);
+  const std::size_t last_start = text.size() - word.size();
+  for (;;) {
+    const std::size_t at = std::min(next_lower, next_upper);
+    if (at == npos || at > last_start) return npos;
+    if (MatchesIgnoreCase(text, at, word)) return at;
+    if (at == next_lower) next_lower = text.find(lower, at + 1);
+    else next_upper = text.find(upper, at + 1);
+  }
 }
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
