@@ -16,6 +16,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/bin" "$work/prog"
 gcc -O2 -o "$work/bin/gcc" "$root/bench/trivial_cc.c"
+gcc -O2 -shared -fPIC -o "$work/no_pause.so" "$root/bench/no_pause.c"
 ln -s gcc "$work/bin/ar"
 cp "$tolvexc" "$work/prog/tolvexc"
 # A configuration that needs no Harbour and no pkg-config: the trivial
@@ -45,9 +46,14 @@ elapsed_ms() {
   echo $((end - start))
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0) b = 1; printf "%.2f", a / b }'; }
-report() {  # name tolvex_ms peer_name peer_ms
-  printf '%-34s tolvexc %7d ms   %-16s %7d ms   ratio %s\n' "$1" "$2" "$3" "$4" "$(ratio "$2" "$4")"
+# report NAME TOLVEX_MS PEER_NAME PEER_MS PAUSES NO_PAUSE_MS: the second
+# tolvexc figure is the same run with the progress pauses taken out.
+report() {
+  printf '%-30s tolvexc %6d ms   %-17s %6d ms   ratio %s\n' "$1" "$2" "$3" "$4" "$(ratio "$2" "$4")"
+  printf '%-30s   %d progress pauses (%d ms nominal) cost %d ms; without them %d ms, ratio %s\n' \
+    "" "$5" $(( $5 * pause_ms )) $(( $2 - $6 )) "$6" "$(ratio "$6" "$4")"
 }
+without_pauses() { LD_PRELOAD="$work/no_pause.so" elapsed_ms "$@"; }
 
 # make_tree DIR COUNT: COUNT C sources, half matched by a wildcard line and
 # half named one per line, with the equivalent build.ninja and Makefile.
@@ -90,9 +96,11 @@ echo "Tolvex benchmarks on $(nproc) cores; tolvexc: $tolvexc"
 make_tree "$work/scale" "$sources"
 cd "$work/scale"
 t_tvx=$(elapsed_ms "$tvx" -creatscr app.wdprj)
+n_tvx=$(without_pauses "$tvx" -creatscr app.wdprj)
 t_ninja=$(elapsed_ms ninja -t commands)
 lines=$(wc -l < _wdprj.sh)
-report "1. script, $sources sources" "$t_tvx" "ninja -t commands" "$t_ninja"
+# The summary line is the only progress line of script mode.
+report "1. script, $sources sources" "$t_tvx" "ninja -t commands" "$t_ninja" 1 "$n_tvx"
 echo "   (script of $lines lines)"
 
 # 2. Make-mode no-op: everything up to date. The objects are made directly:
@@ -104,24 +112,22 @@ for src in src/*.c; do
 done
 ninja >/dev/null 2>&1
 t_tvx=$(elapsed_ms "$tvx" app.wdprj)
+n_tvx=$(without_pauses "$tvx" app.wdprj)
 t_ninja=$(elapsed_ms ninja)
-report "2. make-mode no-op, $sources" "$t_tvx" "ninja (no-op)" "$t_ninja"
-echo "   (the link still runs in tolvexc: it has no up-to-date test for the output;" \
-     "4 progress pauses = $((4 * pause_ms)) ms of it)"
+# The summary, the link command, its output and the result line.
+report "2. make-mode no-op, $sources" "$t_tvx" "ninja (no-op)" "$t_ninja" 4 "$n_tvx"
+echo "   (the link still runs in tolvexc: it has no up-to-date test for the output)"
 
 # 3. Runner overhead: a full build of few sources, one tool run per source.
 make_tree "$work/runner" "$runner_sources"
 cd "$work/runner"
 sed -i '/^makemode=/d' app.wdprj
 t_tvx=$(elapsed_ms "$tvx" app.wdprj)
+n_tvx=$(without_pauses "$tvx" app.wdprj)
 t_make=$(elapsed_ms make -j1 -B)
 # Each compile shows its command and its output; the summary, the link
 # command, its output and the result line make four more progress lines.
-pauses=$((2 * runner_sources + 4))
-pause_total=$((pauses * pause_ms))
-report "3. runner, $runner_sources compiles" "$t_tvx" "make -j1" "$t_make"
-echo "   progress pauses: $pauses x $pause_ms ms = $pause_total ms;" \
-     "tolvexc without them: $((t_tvx - pause_total)) ms, ratio $(ratio $((t_tvx - pause_total)) "$t_make")"
+report "3. runner, $runner_sources compiles" "$t_tvx" "make -j1" "$t_make" $((2 * runner_sources + 4)) "$n_tvx"
 
 # 4. Output capture: one tool that writes 64 MiB.
 mkdir -p "$work/spew" && cd "$work/spew"
@@ -130,10 +136,12 @@ head -c "$spew_bytes" /dev/zero | tr '\0' 'x' > bytes.txt
 peak() { /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -n 1; }
 export TRIVIAL_CC_SPEW=$spew_bytes
 t_tvx=$(elapsed_ms "$tvx" -lib big.c)
+n_tvx=$(without_pauses "$tvx" -lib big.c)
 m_tvx=$(peak "$tvx" -lib big.c)
 unset TRIVIAL_CC_SPEW
 t_cat=$(elapsed_ms cat bytes.txt)
 m_cat=$(peak cat bytes.txt)
-report "4. capture $((spew_bytes / 1048576)) MiB" "$t_tvx" "cat" "$t_cat"
+# Summary, compile command and output, librarian command and output, result.
+report "4. capture $((spew_bytes / 1048576)) MiB" "$t_tvx" "cat" "$t_cat" 6 "$n_tvx"
 echo "   peak memory: tolvexc ${m_tvx} KiB, cat ${m_cat} KiB" \
      "(tolvexc holds the whole output, as it must to test it for errors)"
