@@ -13,6 +13,8 @@ static void touch(const char *path) {
 
 static void spew(long long bytes) {
   static char line[4096];
+  static char buffer[1 << 20];
+  setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
   memset(line, 'x', sizeof line);
   line[sizeof line - 1] = '\n';
   while (bytes > 0) {

@@ -20,7 +20,9 @@ namespace tolvex::os {
 
 namespace {
 
-constexpr std::size_t kChunkSize = 16384;
+constexpr std::size_t kChunkSize = 65536;
+// A larger pipe lets a tool that writes much run on with fewer switches.
+constexpr int kPipeSize = 1 << 20;
 // The search list execvp uses when PATH is unset.
 constexpr const char* kDefaultPath = "/bin:/usr/bin";
 
@@ -49,6 +51,9 @@ struct Pipe {
     if (::pipe2(fds, O_CLOEXEC) != 0) return false;
     read = AboveStandardFds(fds[0]);
     write = AboveStandardFds(fds[1]);
+#ifdef F_SETPIPE_SZ
+    if (write >= 0) ::fcntl(write, F_SETPIPE_SZ, kPipeSize);  // best effort
+#endif
     return read >= 0 && write >= 0;
   }
   ~Pipe() {
