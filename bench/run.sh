@@ -143,5 +143,7 @@ t_cat=$(elapsed_ms cat bytes.txt)
 m_cat=$(peak cat bytes.txt)
 # Summary, compile command and output, librarian command and output, result.
 report "4. capture $((spew_bytes / 1048576)) MiB" "$t_tvx" "cat" "$t_cat" 6 "$n_tvx"
+t_tool=$(TRIVIAL_CC_SPEW=$spew_bytes elapsed_ms gcc -c big.c)
+echo "   the tool alone, writing to /dev/null: $t_tool ms"
 echo "   peak memory: tolvexc ${m_tvx} KiB, cat ${m_cat} KiB" \
      "(tolvexc holds the whole output, as it must to test it for errors)"
