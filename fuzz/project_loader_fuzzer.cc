@@ -1,8 +1,9 @@
 // Any text as a project, read in a scratch directory that holds include
-// files (one includes itself, two include each other, one fans out into
-// thousands of lines) and a few sources. The text is loaded three ways: as
-// a project text, as a list of lines and as a project file. The first two
-// must give the same project and the same messages.
+// files (one includes itself, two include each other, one reaches itself
+// through "..", two nest sub-projects, one fans out into a thousand lines)
+// and a few sources. The text is loaded three ways: as a project text, as a
+// list of lines and as a project file (with the rules of Windows). The first
+// two must give the same project and the same messages.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -61,9 +62,10 @@ void Describe(const tolvex::WdProject& prj, std::string& out) {
 }
 
 // Loads `source` in a run of its own; what it printed and what it built.
-std::string Load(const tolvex::ProjectSource& source) {
+std::string Load(const tolvex::ProjectSource& source,
+                 const tolvex::Platform& platform = tolvex::Platform::Host()) {
   tolvex::CapturedConsole console;
-  tolvex::Context ctx(tolvex::Platform::Host(), console);
+  tolvex::Context ctx(platform, console);
   ctx.compilers.New("gcc", "", ctx.settings).cPath = "/usr/bin";
   ctx.compilers.New("mingw", "", ctx.settings);
   ctx.guilibs.New("wendix").cPath = "%TVXG%/w";
@@ -99,6 +101,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (Load(text) != Load(LinesOf(text))) std::abort();
 
   dir.Write("input.wdprj", text);
-  (void)Load(std::string("input.wdprj"));
+  (void)Load(std::string("input.wdprj"), tolvex::Platform::Windows());
   return 0;
 }
