@@ -51,18 +51,21 @@ struct ValueOption {
   std::string_view short_form;
   std::string_view long_form;  // "" when there is none
   bool short_takes_equals;
-  std::optional<std::string> CommandLine::*field;  // nullptr: taken by the first pass
+  // Where the value goes: a project option, or the source path; neither for
+  // "-i", which the first pass took.
+  std::optional<std::string> ProjectOptions::*field;
+  bool source_path = false;
 };
 
 // In the order in which the rows are tried.
 const ValueOption kValueOptions[] = {
-    {"pf", "prgflags=", false, &CommandLine::prgFlags},
-    {"cf", "cflags=", false, &CommandLine::cFlags},
-    {"L", "", true, &CommandLine::libsPath},
-    {"l", "libs=", false, &CommandLine::libs},
-    {"sp", "srcpath=", false, &CommandLine::srcPath},
-    {"ob", "objpath=", false, &CommandLine::objPath},
-    {"o", "out=", false, &CommandLine::outName},
+    {"pf", "prgflags=", false, &ProjectOptions::prgFlags},
+    {"cf", "cflags=", false, &ProjectOptions::cFlags},
+    {"L", "", true, &ProjectOptions::libsPath},
+    {"l", "libs=", false, &ProjectOptions::libs},
+    {"sp", "srcpath=", false, nullptr, /*source_path=*/true},
+    {"ob", "objpath=", false, &ProjectOptions::objPath},
+    {"o", "out=", false, &ProjectOptions::outName},
     {"i", "ini=", false, nullptr},
 };
 
@@ -83,11 +86,8 @@ bool ApplyValueOption(Context& ctx, CommandLine& cl, std::string_view text) {
   for (const ValueOption& option : kValueOptions) {
     std::optional<std::string_view> raw = ValueIn(text, option);
     if (!raw) continue;
-    if (option.field != nullptr) {
-      std::string value = DROPQUOTES(*raw);
-      if (option.field == &CommandLine::srcPath) value = PS(value, ctx.platform());
-      cl.*option.field = std::move(value);
-    }
+    if (option.field != nullptr) cl.project.*option.field = DROPQUOTES(*raw);
+    if (option.source_path) cl.srcPath = PS(DROPQUOTES(*raw), ctx.platform());
     return true;
   }
   return false;
@@ -98,13 +98,13 @@ bool ApplyFlagOption(Context& ctx, CommandLine& cl, std::string_view text) {
   if (text == "Open") {
     cl.open = true;
   } else if (text == "lib") {
-    cl.lib = true;
+    cl.project.lib = true;
   } else if (text == "q") {
     ctx.settings.lQuiet = true;
   } else if (text == "clean") {
     cl.clean = true;
   } else if (StartsWith(text, "gt")) {
-    cl.gtLib = std::string(text);
+    cl.project.gtLib = std::string(text);
   } else if (text == "mt") {
     cl.mt = true;
   } else {
@@ -115,7 +115,7 @@ bool ApplyFlagOption(Context& ctx, CommandLine& cl, std::string_view text) {
 
 void ChooseGuilib(Context& ctx, CommandLine& cl, std::string_view value) {
   if (IsEmpty(value) || value == "\"\"") {
-    cl.noGui = true;
+    cl.project.noGui = true;
   } else if (HGuilib* lib = ctx.guilibs.FindById(std::string(value))) {
     cl.guilib = lib;
   }
@@ -131,7 +131,7 @@ std::string Keyword(std::string_view text) {
 bool ApplyLateOption(Context& ctx, CommandLine& cl, std::string_view text) {
   if (StartsWith(text, "comp=")) {
     if (HCompiler* comp = ctx.compilers.FindById(std::string(text.substr(5)))) {
-      cl.compiler = comp;
+      cl.project.compiler = comp;
     }
   } else if (StartsWith(text, "gui=")) {
     ChooseGuilib(ctx, cl, text.substr(4));
@@ -147,8 +147,8 @@ bool ApplyLateOption(Context& ctx, CommandLine& cl, std::string_view text) {
 
 bool ApplyOption(Context& ctx, CommandLine& cl, std::string_view text) {
   if (text == "bcc" || text == "mingw" || text == "msvc") {
-    cl.compiler = ctx.compilers.FindById(std::string(text));
-    if (cl.compiler == nullptr) {
+    cl.project.compiler = ctx.compilers.FindById(std::string(text));
+    if (cl.project.compiler == nullptr) {
       return Stop(ctx, std::string(text) + " compiler is missing in tolvex.ini", kWrongOption);
     }
     return true;
@@ -169,7 +169,7 @@ std::string InSourcePath(const CommandLine& cl, const std::string& name, char se
 
 void AddWildcard(CommandLine& cl, const std::string& name, char sep) {
   for (const std::string& listed : os::ListDirectory(InSourcePath(cl, name, sep))) {
-    cl.files.push_back({InSourcePath(cl, listed, sep), std::nullopt});
+    cl.project.files.push_back({InSourcePath(cl, listed, sep), std::nullopt});
   }
 }
 
@@ -187,7 +187,7 @@ bool AddNamedFile(Context& ctx, CommandLine& cl, std::string name) {
       return Stop(ctx, name, kWrongOption);
     }
   }
-  cl.files.push_back({std::move(name), std::nullopt});
+  cl.project.files.push_back({std::move(name), std::nullopt});
   return true;
 }
 

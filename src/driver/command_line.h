@@ -23,21 +23,12 @@ constexpr int kMaxResponseFiles = 256;
 struct CommandLine {
   std::vector<std::string> arguments;
   std::string iniName = "tolvex.ini";
-  FileList files;
-  HCompiler* compiler = nullptr;
+  // The files and the options that WdProject::New takes.
+  ProjectOptions project;
   HGuilib* guilib = nullptr;
-  bool noGui = false;
-  bool lib = false;
   bool clean = false;
   bool mt = false;
   bool open = false;
-  std::optional<std::string> gtLib;
-  std::optional<std::string> libs;
-  std::optional<std::string> libsPath;
-  std::optional<std::string> prgFlags;
-  std::optional<std::string> cFlags;
-  std::optional<std::string> outName;
-  std::optional<std::string> objPath;
   std::optional<std::string> srcPath;
   Keywords keywords;
 };

@@ -17,42 +17,25 @@ namespace {
 // The first project file named; else a file ".wdprj" beside the first
 // entry, which then joins the list. nullptr when there is none.
 const FileEntry* ChooseProjectFile(CommandLine& cl) {
-  for (const FileEntry& entry : cl.files) {
+  for (const FileEntry& entry : cl.project.files) {
     if (IsProjectFileName(entry.path)) return &entry;
   }
-  std::string beside = FileDirectory(cl.files.front().path) + ".wdprj";
+  std::string beside = FileDirectory(cl.project.files.front().path) + ".wdprj";
   if (!os::FileExists(beside)) return nullptr;
-  cl.files.push_back({std::move(beside), std::nullopt});
-  return &cl.files.back();
-}
-
-std::unique_ptr<WdProject> NewFromCommandLine(Context& ctx, CommandLine& cl) {
-  ProjectOptions options;
-  options.files = cl.files;
-  options.compiler = cl.compiler;
-  options.gtLib = cl.gtLib;
-  options.libs = cl.libs;
-  options.libsPath = cl.libsPath;
-  options.prgFlags = cl.prgFlags;
-  options.cFlags = cl.cFlags;
-  options.outName = cl.outName;
-  options.objPath = cl.objPath;
-  options.lib = cl.lib;
-  options.make = false;
-  options.noGui = cl.noGui;
-  return WdProject::New(ctx, std::move(options));
+  cl.project.files.push_back({std::move(beside), std::nullopt});
+  return &cl.project.files.back();
 }
 
 // Creates the main project from a project file or from the files and
 // options, and builds it.
 void BuildMainProject(Context& ctx, CommandLine& cl) {
   const FileEntry* project_file = ChooseProjectFile(cl);
-  if (cl.open && project_file != nullptr && cl.files.size() == 1) return;
+  if (cl.open && project_file != nullptr && cl.project.files.size() == 1) return;
   std::unique_ptr<WdProject> project =
       project_file != nullptr
-          ? WdProject::Open(ctx, ProjectSource(std::string(project_file->path)), cl.compiler,
-                            cl.keywords, cl.files, nullptr)
-          : NewFromCommandLine(ctx, cl);
+          ? WdProject::Open(ctx, ProjectSource(std::string(project_file->path)),
+                            cl.project.compiler, cl.keywords, cl.project.files, nullptr)
+          : WdProject::New(ctx, cl.project);
   if (project == nullptr) {
     ctx.failed = true;  // the constructor has printed why
     return;
@@ -67,7 +50,7 @@ void Run(Context& ctx, CommandLine& cl) {
   if (!ExpandArguments(ctx, cl)) return;
   READINI(ctx, cl.iniName);
   if (!ApplyOptions(ctx, cl) || !CollectFiles(ctx, cl)) return;
-  if (cl.files.empty()) {
+  if (cl.project.files.empty()) {
     ctx.console.Write(UsageText(ctx.settings));
     return;
   }

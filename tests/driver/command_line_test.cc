@@ -54,16 +54,16 @@ class OptionsTest : public ::testing::Test {
     std::string out;
     auto add = [&out](const std::string& text) { out += (out.empty() ? "" : " ") + text; };
     const std::pair<const char*, const std::optional<std::string>*> values[] = {
-        {"gt", &cl.gtLib},   {"pf", &cl.prgFlags}, {"cf", &cl.cFlags},  {"L", &cl.libsPath},
-        {"l", &cl.libs},     {"sp", &cl.srcPath},  {"ob", &cl.objPath}, {"o", &cl.outName},
+        {"gt", &cl.project.gtLib},   {"pf", &cl.project.prgFlags}, {"cf", &cl.project.cFlags},  {"L", &cl.project.libsPath},
+        {"l", &cl.project.libs},     {"sp", &cl.srcPath},  {"ob", &cl.project.objPath}, {"o", &cl.project.outName},
     };
     for (const auto& [name, value] : values) {
       if (*value) add(std::string(name) + "=" + **value);
     }
-    if (cl.compiler) add("comp=" + cl.compiler->id);
+    if (cl.project.compiler) add("comp=" + cl.project.compiler->id);
     if (cl.guilib) add("gui=" + cl.guilib->id);
     const std::pair<const char*, bool> flags[] = {
-        {"nogui", cl.noGui}, {"lib", cl.lib},   {"clean", cl.clean},
+        {"nogui", cl.project.noGui}, {"lib", cl.project.lib},   {"clean", cl.clean},
         {"mt", cl.mt},       {"open", cl.open}, {"q", ctx.settings.lQuiet},
         {"creatscr", ctx.settings.lCreateScr}};
     for (const auto& [name, on] : flags) {
@@ -156,7 +156,7 @@ class FilesTest : public ::testing::Test {
     cl.arguments = args;
     if (!ApplyOptions(ctx, cl) || !CollectFiles(ctx, cl)) return {"!" + console.text};
     std::vector<std::string> names;
-    for (const FileEntry& entry : cl.files) {
+    for (const FileEntry& entry : cl.project.files) {
       EXPECT_FALSE(entry.flags);
       names.push_back(entry.path);
     }
