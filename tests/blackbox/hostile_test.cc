@@ -126,7 +126,7 @@ TEST_F(HostileLink, ChildThatKeepsThePipeOpenIsWaitedForAndHeard) {
 TEST_F(HostileLink, BinaryBytesInToolOutputPassUnchanged) {
   std::string bytes;
   for (int c = 0; c < 256; ++c) bytes += static_cast<char>(c);
-  bytes += std::string("\nlone\rCR, CR CR LF\r\r\n, NUL \0 in a line, \xff\xfe, Ctrl-Z \x1a", 60);
+  bytes += std::string("\nlone\rCR, CR CR LF\r\r\n, NUL \0 in a line, \xff\xfe, Ctrl-Z \x1a", 52);
   box.sb.Write("binary.dat", bytes);
   RunResult r = Link("cat binary.dat");
   EXPECT_TRUE(SameBytes(r.output, LinkConsole(r, bytes)));
