@@ -38,8 +38,12 @@ bool ExpandResponseFile(Context& ctx, CommandLine& cl, std::size_t at) {
   const std::string name = cl.arguments[at].substr(1);
   std::optional<std::string> text = ADDFROMFILE(name, true);
   if (!text) return Stop(ctx, name, "File doesn't exist");
+  std::vector<std::string> pieces = SplitResponseText(*text);
+  if (cl.arguments.size() - 1 + pieces.size() > kMaxArguments) {
+    return Stop(ctx, name, "Too many arguments");
+  }
   cl.arguments.erase(cl.arguments.begin() + static_cast<std::ptrdiff_t>(at));
-  for (std::string& piece : SplitResponseText(*text)) cl.arguments.push_back(std::move(piece));
+  for (std::string& piece : pieces) cl.arguments.push_back(std::move(piece));
   return true;
 }
 

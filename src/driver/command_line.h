@@ -2,6 +2,7 @@
 // configuration name, the options, the file names.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,9 @@ class HGuilib;
 // A run stops expanding response files after this many, so that a file
 // that names itself cannot make the argument list grow without end.
 constexpr int kMaxResponseFiles = 256;
+// Nor may they make the argument list longer than this: a large file that
+// names itself would otherwise be copied in that many times.
+constexpr std::size_t kMaxArguments = 1 << 20;
 
 // What the command line says. "None" is an empty optional.
 struct CommandLine {
