@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Builds Tolvex and runs every test suite: natively on Linux, then for
-# Windows with the MinGW-w64 cross compiler, whose tests run under Wine.
+# Windows with the MinGW-w64 cross compiler, whose tests run under Wine, then
+# the whole suite under the sanitizers, then the fuzzers for a bounded time
+# (FUZZ_SECONDS each, 20 by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 
-for tool in x86_64-w64-mingw32-g++-posix wine wineboot wineserver; do
+for tool in x86_64-w64-mingw32-g++-posix wine wineboot wineserver clang++; do
   if ! command -v "$tool" >/dev/null; then
-    echo "$tool not found: install g++-mingw-w64-x86-64, wine and wine64 (or run .ci/run)" >&2
+    echo "$tool not found: install the packages that .ci/run names (or run .ci/run)" >&2
     exit 1
   fi
 done
@@ -37,12 +39,12 @@ wine_boot_pid=$!
 failed=0
 
 echo "=== Linux"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVEX_BUILD_TESTS=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure || failed=1
 
 echo "=== Windows (MinGW-w64, tests under Wine)"
-cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVEX_BUILD_TESTS=ON \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
 cmake --build build-win -j "$jobs"
 if ! wait "$wine_boot_pid"; then
@@ -53,4 +55,12 @@ if ! wait "$wine_boot_pid"; then
 fi
 wine_boot_pid=
 no_display ctest --test-dir build-win --output-on-failure --timeout 900 -j "$jobs" || failed=1
+
+echo "=== Sanitizers (AddressSanitizer, UndefinedBehaviorSanitizer)"
+./scripts/sanitize.sh || failed=1
+
+echo "=== Fuzzers"
+FUZZ_SECONDS=${FUZZ_SECONDS:-20} ./scripts/fuzz.sh || failed=1
+
+if [ "$failed" -ne 0 ]; then echo "=== some suite failed" >&2; fi
 exit "$failed"
