@@ -35,13 +35,19 @@ init_wine_prefix() {
 init_wine_prefix >"$wine_prefix/init.log" 2>&1 &
 wine_boot_pid=$!
 
-# Both suites run; the script fails when either of them failed.
+# Every suite runs; the script fails when any of them failed.
 failed=0
+suites_passed=0
+suites_failed=0
+# count STATUS: tallies one suite.
+count() {
+  if [ "$1" -eq 0 ]; then suites_passed=$((suites_passed + 1)); else suites_failed=$((suites_failed + 1)); failed=1; fi
+}
 
 echo "=== Linux"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVEX_BUILD_TESTS=ON
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure || failed=1
+status=0; ctest --test-dir build --output-on-failure || status=1; count $status
 
 echo "=== Windows (MinGW-w64, tests under Wine)"
 cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVEX_BUILD_TESTS=ON \
@@ -54,13 +60,15 @@ if ! wait "$wine_boot_pid"; then
   exit 1
 fi
 wine_boot_pid=
-no_display ctest --test-dir build-win --output-on-failure --timeout 900 -j "$jobs" || failed=1
+status=0
+no_display ctest --test-dir build-win --output-on-failure --timeout 900 -j "$jobs" || status=1
+count $status
 
 echo "=== Sanitizers (AddressSanitizer, UndefinedBehaviorSanitizer)"
-./scripts/sanitize.sh || failed=1
+status=0; ./scripts/sanitize.sh || status=1; count $status
 
 echo "=== Fuzzers"
-FUZZ_SECONDS=${FUZZ_SECONDS:-20} ./scripts/fuzz.sh || failed=1
+status=0; FUZZ_SECONDS=${FUZZ_SECONDS:-20} ./scripts/fuzz.sh || status=1; count $status
 
-if [ "$failed" -ne 0 ]; then echo "=== some suite failed" >&2; fi
+echo "suites: $suites_passed passed, $suites_failed failed"
 exit "$failed"
