@@ -6,6 +6,7 @@
 #include "config/read_ini.h"
 #include "driver/command_line.h"
 #include "os/os.h"
+#include "process/messages.h"
 #include "project/project.h"
 #include "toolchain/guilib.h"
 #include "util/paths.h"
@@ -31,6 +32,13 @@ const FileEntry* ChooseProjectFile(CommandLine& cl) {
 void BuildMainProject(Context& ctx, CommandLine& cl) {
   const FileEntry* project_file = ChooseProjectFile(cl);
   if (cl.open && project_file != nullptr && cl.project.files.size() == 1) return;
+  // Open takes a text with a line feed for the project's own lines, so such
+  // a name (which a directory listing may give) would run as project lines.
+  if (project_file != nullptr && project_file->path.find('\n') != std::string::npos) {
+    MSGSTOP(ctx, project_file->path, "Wrong command line option");
+    ctx.failed = true;
+    return;
+  }
   std::unique_ptr<WdProject> project =
       project_file != nullptr
           ? WdProject::Open(ctx, ProjectSource(std::string(project_file->path)),
