@@ -21,7 +21,10 @@ void AddWildcard(LoadState& state, const std::string& pattern,
                  std::optional<std::string> flags) {
   std::vector<std::string> excluded;
   if (flags) excluded = TakeExclusions(*flags);
-  for (const std::string& name : os::ListDirectory(state.cSrcPath + pattern)) {
+  // The pattern's directory may be written with either separator, as the
+  // names of source lines may.
+  const std::string mask = PS(state.cSrcPath + pattern, state.ctx.platform());
+  for (const std::string& name : os::ListDirectory(mask)) {
     if (!IsExcluded(excluded, name)) state.prj->aFiles.push_back({state.cSrcPath + name, flags});
   }
 }

@@ -163,6 +163,7 @@ TEST_F(ProjectFiles, WildcardsListTheSourceDirectoryAndLeaveOutExclusions) {
                                           "*.c -( old.c ) -DX",
                                           "*.prg -( a.prg  b.prg ) -b",
                                           "sub/*.c",
+                                          "sub\\*.c",
                                           "*.none",
                                           "$E=b.c",
                                           "*.c -DA -( a.c $E ) -DB",
@@ -173,7 +174,7 @@ TEST_F(ProjectFiles, WildcardsListTheSourceDirectoryAndLeaveOutExclusions) {
   ASSERT_TRUE(prj) << loader.console.text;
   EXPECT_EQ(Files(*prj), Host("src/a.c [-DX]; src/b.c [-DX]; "
                               "src/x.prg [-b]; src/y.prg [-b]; "
-                              "src/c.c; "
+                              "src/c.c; src/c.c; "
                               "src/old.c [-DA  -DB]; "
                               "src/a.c [-( a.c]; src/b.c [-( a.c]; src/old.c [-( a.c]; "
                               "src/x?.prg"));
