@@ -171,8 +171,11 @@ std::string InSourcePath(const CommandLine& cl, const std::string& name, char se
   return cl.srcPath ? *cl.srcPath + sep + name : name;
 }
 
-void AddWildcard(CommandLine& cl, const std::string& name, char sep) {
-  for (const std::string& listed : os::ListDirectory(InSourcePath(cl, name, sep))) {
+// The mask's directory may be written with either separator.
+void AddWildcard(CommandLine& cl, const std::string& name, const Platform& platform) {
+  const char sep = platform.cSep;
+  const std::string mask = PS(InSourcePath(cl, name, sep), platform);
+  for (const std::string& listed : os::ListDirectory(mask)) {
     cl.project.files.push_back({InSourcePath(cl, listed, sep), std::nullopt});
   }
 }
@@ -250,7 +253,7 @@ bool CollectFiles(Context& ctx, CommandLine& cl) {
   for (const std::string& arg : cl.arguments) {
     if (StartsWith(arg, "-")) continue;
     if (arg.find('*') != std::string::npos) {
-      AddWildcard(cl, arg, ctx.platform().cSep);
+      AddWildcard(cl, arg, ctx.platform());
     } else if (!AddNamedFile(ctx, cl, arg)) {
       return false;
     }

@@ -179,6 +179,8 @@ TEST_F(FilesTest, ResolvesWildcardsAndInfersExtensions) {
       {{"*.prg"}, {"a.prg", "b.prg", "main.prg", "only.prg"}},
       {{"-spsrc", "*.prg"}, {Native("src/c.prg"), Native("src/d.prg")}},
       {{Native("src/*.prg")}, {"c.prg", "d.prg"}},
+      {{"src\\*.prg"}, {"c.prg", "d.prg"}},
+      {{"src/*.prg"}, {"c.prg", "d.prg"}},
       {{"nomatch*.prg"}, {}},
       {{"main"}, {"main.wdprj"}},
       {{"only", "a"}, {"only.prg", "a.prg"}},
