@@ -48,8 +48,8 @@ void ScriptSetVariable(Context& ctx, std::string_view name, std::string_view val
 }
 
 std::string ScriptVariableReference(const Platform& platform, std::string_view name) {
-  if (platform.lUnix) return "${" + std::string(name) + "}";
-  return "%" + std::string(name) + "%";
+  if (!platform.lUnix) return "%" + std::string(name) + "%";
+  return name.empty() ? "$" : "${" + std::string(name) + "}";
 }
 
 }  // namespace tolvex

@@ -20,7 +20,8 @@ std::string ScriptSetLine(const Platform& platform, std::string_view name,
                           std::string_view value);
 // Adds that line to the script.
 void ScriptSetVariable(Context& ctx, std::string_view name, std::string_view value);
-// How the script refers to one of its variables: "%NAME%" or "${NAME}".
+// How the script refers to one of its variables: "%NAME%" or "${NAME}". An
+// empty name stays a lone "$" for a POSIX shell, which would reject "${}".
 std::string ScriptVariableReference(const Platform& platform, std::string_view name);
 
 }  // namespace tolvex

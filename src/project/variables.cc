@@ -3,6 +3,7 @@
 #include "config/context.h"
 #include "os/os.h"
 #include "process/messages.h"
+#include "process/script.h"
 #include "util/strings.h"
 
 namespace tolvex {
@@ -99,14 +100,6 @@ const std::pair<std::string, std::string>* VariableAt(const ProjectVariables& va
   return nullptr;
 }
 
-// What a project reference becomes in a build script: resolved when the
-// script runs, by the script's own shell. A lone "$" stays as it is for a
-// POSIX shell, which would reject "${}".
-std::string ScriptReference(const Platform& platform, const std::string& name) {
-  if (!platform.lUnix) return "%" + name + "%";
-  return name.empty() ? "$" : "${" + name + "}";
-}
-
 }  // namespace
 
 std::string ENVVARSTRAN(Context& ctx, std::string_view text_in) {
@@ -131,7 +124,8 @@ std::string PRJVARSTRAN(const Context& ctx, const ProjectVariables& vars,
     if (ctx.settings.lCreateScr) {
       const std::string name = DollarName(text, dollar, kPrjTerminators);
       length = name.size() + 1;
-      replacement = ScriptReference(ctx.platform(), name);
+      // Resolved when the script runs, by the script's own shell.
+      replacement = ScriptVariableReference(ctx.platform(), name);
     } else if (const auto* pair = VariableAt(vars, text, dollar)) {
       length = pair->first.size() + 1;
       replacement = pair->second;

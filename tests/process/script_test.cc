@@ -23,6 +23,8 @@ TEST(Script, VariableLinesAndReferences) {
   EXPECT_EQ(ScriptSetLine(Platform::Unix(), "E", ""), "export E=''");
   EXPECT_EQ(ScriptVariableReference(Platform::Windows(), "SRC"), "%SRC%");
   EXPECT_EQ(ScriptVariableReference(Platform::Unix(), "SRC"), "${SRC}");
+  EXPECT_EQ(ScriptVariableReference(Platform::Windows(), ""), "%%");
+  EXPECT_EQ(ScriptVariableReference(Platform::Unix(), ""), "$");
 }
 
 TEST(Script, LinesGatherUntilAnEmptyLineWritesTheFile) {
