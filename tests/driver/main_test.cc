@@ -117,5 +117,30 @@ TEST_F(MainTest, ReadsTheConfigurationNamedOnTheCommandLine) {
   EXPECT_NE(ReadWholeFile(path).find("\r\nfont=x\r\n"), std::string::npos);
 }
 
+// A project file name that holds a line feed is refused: its lines would
+// otherwise be read as the project itself, options and back quotes included.
+TEST_F(MainTest, ProjectFileNameWithALineFeedIsRefused) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows file names cannot hold a line feed";
+#else
+  const std::string listed = "main.c\ncflags=`touch ran`\n#.wdprj";
+  const std::string beside = "a\nmain.c\n#\\.wdprj";
+  temp.Write(listed, "");
+  temp.Write(beside, "");
+  temp.Write("main.c", "");
+  struct Case {
+    std::vector<std::string> args;
+    std::string name;
+  } cases[] = {
+      {{"-comp=gcc", "m*.wdprj"}, listed},
+      {{"-comp=gcc", "a\nmain.c\n#\\x.prg"}, beside},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Main(c.args), 1) << c.name;
+    EXPECT_EQ(console.text, ReadLine() + Wrong(c.name));
+  }
+#endif
+}
+
 }  // namespace
 }  // namespace tolvex
