@@ -8,6 +8,7 @@
 #include "engine/compile_phases.h"
 #include "engine/compiler_environment.h"
 #include "engine/link_phases.h"
+#include "engine/make_state.h"
 #include "engine/output_file.h"
 #include "engine/script_writer.h"
 #include "engine/serial_runner.h"
@@ -64,6 +65,7 @@ void Clean(BuildRun& run) {
     if (ext == ".prg") os::RemoveFile(run.obj_dir + name + ".c");
     if (ext != obj_ext) os::RemoveFile(run.obj_dir + name + obj_ext);
   }
+  os::RemoveFile(run.obj_dir + kCommandLogName);
   os::RemoveFile(OutputFile(run.ctx, run.project));
   MSGINFO(run.ctx, "Cleaned");
 }
@@ -115,32 +117,27 @@ void RunPhases(BuildRun& run) {
 }
 
 std::string Finish(BuildRun& run, bool lSub) {
+  if (run.project.lMake) run.make->Save();
   if (!lSub && !run.saved_env.empty()) RestoreEnvironment(run.saved_env);
   run.runner.EndProject(run, lSub);
   for (const std::string& file : run.erase) os::RemoveFile(file);
   return lSub ? run.log : std::string();
 }
 
-}  // namespace
-
-std::unique_ptr<StepRunner> MakeStepRunner(const Context& ctx) {
-  if (ctx.settings.lCreateScr) return std::make_unique<ScriptWriter>();
-  return std::make_unique<SerialRunner>();
-}
-
-std::string BuildProject(Context& ctx, WdProject& project, StepRunner& runner, bool lClean,
-                         bool lSub) {
+std::string BuildTree(Context& ctx, WdProject& project, StepRunner& runner, MakeState& make,
+                      bool lClean, bool lSub) {
   if (!project.oComp) {
     MSGSTOP(ctx, "C compiler not found", "Error");
     ctx.failed = true;
     return "";
   }
   BuildRun run(ctx, project, runner);
+  run.make = &make;
   ApplyGtLibFlags(project);
   if (!lSub && !lClean) CheckTools(ctx, project);
   if (!lSub) SetCompilerEnvironment(run);
   for (const std::unique_ptr<WdProject>& sub : project.aProjects) {
-    run.log += BuildProject(ctx, *sub, runner, lClean, true);
+    run.log += BuildTree(ctx, *sub, runner, make, lClean, true);
   }
   if (project.aFiles.empty()) {
     if (!run.log.empty()) SHOWRESULT(run.log);
@@ -158,6 +155,22 @@ std::string BuildProject(Context& ctx, WdProject& project, StepRunner& runner, b
   ShowSummary(run);
   RunPhases(run);
   return Finish(run, lSub);
+}
+
+}  // namespace
+
+std::unique_ptr<StepRunner> MakeStepRunner(const Context& ctx) {
+  if (ctx.settings.lCreateScr) return std::make_unique<ScriptWriter>();
+  return std::make_unique<SerialRunner>();
+}
+
+std::string BuildProject(Context& ctx, WdProject& project, StepRunner& runner, bool lClean,
+                         bool lSub) {
+  // Make mode's knowledge of headers and commands serves the sub-projects
+  // too, so that each header is read once.
+  MakeState make(ENVVARSTRAN(ctx, ctx.settings.cHrbIncPath), ctx.platform().lUnix,
+                 !ctx.settings.lCreateScr);
+  return BuildTree(ctx, project, runner, make, lClean, lSub);
 }
 
 std::string WdProject::Build(Context& ctx, bool lClean, bool lSub) {

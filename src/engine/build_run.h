@@ -13,6 +13,7 @@
 namespace tolvex {
 
 struct Context;
+class MakeState;
 class StepRunner;
 class WdProject;
 
@@ -23,6 +24,7 @@ struct BuildRun {
   WdProject& project;
   const HCompiler& comp;
   StepRunner& runner;        // every step of the build goes through it
+  MakeState* make = nullptr;  // make mode: shared by the run's projects
 
   std::string log;           // handed to every progress line and to SHOWRESULT
   bool failed = false;       // a phase failed: later phases are skipped

@@ -60,16 +60,20 @@ std::function<bool(const StepResult&)> CompileJudge(BuildRun& run, const char* n
 }
 
 // Compiles `source` into `target`; make mode leaves it out when the target is
-// up to date. A target that is not kept goes on the erase list once made.
+// up to date, its includes read with the given syntax. A target that is not kept goes on the erase list once made.
 Step CompileStep(BuildRun& run, std::string command, const std::string& source,
-                 const std::string& target, bool skip_when_current,
+                 const std::string& target, IncludeSyntax includes,
                  std::function<bool(const StepResult&)> judge) {
   Step step;
   step.title = FileNameExt(source);
   step.command = std::move(command);
   step.inputs = {source};
   step.outputs = {target};
-  step.skip_when_current = skip_when_current;
+  step.skip_when_current = run.project.lMake;
+  if (run.project.lMake) {
+    step.make = run.make;
+    step.includes = includes;
+  }
   step.judge = std::move(judge);
   if (!run.project.lMake) step.done = [&run, target] { run.erase.push_back(target); };
   return step;
@@ -92,7 +96,7 @@ void HarbourPhase(BuildRun& run) {
     if (Lower(FileExtension(source)) != ".prg") continue;
     const std::string target = run.obj_dir + FileName(source) + ".c";
     const std::string command = prefix + SpaceAndFlags(entry.flags) + " " + run.Word(source);
-    run.Submit(CompileStep(run, command, source, target, project.lMake,
+    run.Submit(CompileStep(run, command, source, target, IncludeSyntax::kHarbour,
                            CompileJudge(run, "Error: the Harbour compiler didn't start",
                                         HarbourReportsError)));
     // The C phase compiles the generated file in the source's place.
@@ -118,7 +122,7 @@ void CPhase(BuildRun& run) {
         prepared, {{"{obj}", run.Word(target)},
                    {"{src}", run.Word(source)},
                    {"{f}", CompileFlags(run, entry)}});
-    Step step = CompileStep(run, command, source, target, project.lMake,
+    Step step = CompileStep(run, command, source, target, IncludeSyntax::kC,
                             CompileJudge(run, "Error: the compiler didn't start",
                                          project.lExitOnErr ? CompilerReportsError
                                                             : NeverAnError));

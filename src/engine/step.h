@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/include_scanner.h"
+
 namespace tolvex {
+
+class MakeState;
 
 // What one run of a tool gave.
 struct StepResult {
@@ -24,6 +28,11 @@ struct Step {
   std::vector<std::string> outputs;  // files it writes; outputs[0] is the target
   // Make mode: the step is left out when its target is up to date.
   bool skip_when_current = false;
+  // Make mode's record of the run (make_state.h): when set, the target is
+  // current only if it was made by this very command and no header of the
+  // source, read with this include syntax, is newer than it.
+  MakeState* make = nullptr;
+  IncludeSyntax includes = IncludeSyntax::kNone;
   // The build script has the step even when its target is up to date now.
   bool scripted_always = false;
   // The outputs are deleted before the tool runs, so that an old one cannot

@@ -30,12 +30,14 @@ class StepRunner {
 // Shared by every runner that runs tools, so that each reports a step with
 // the same bytes.
 // Make mode: true when the step may be left out because its target is up to
-// date.
+// date. Called when the step is about to start: a step found out of date
+// loses its target's log entry until it has succeeded.
 bool CanBeLeftOut(const Step& step);
 // The "> command" line, under the step's title.
 void ShowStepCommand(BuildRun& run, const Step& step);
 // Shows the tool's output, judges the result and then marks the build
-// failed or runs the step's `done`.
+// failed or runs the step's `done`; make mode logs the command of a step
+// that succeeded.
 void ReportStepResult(BuildRun& run, Step& step, const StepResult& result);
 // For a step that succeeded or was left out: its `done`; a step that ran
 // puts its temporary files on the erase list.

@@ -30,6 +30,14 @@ std::optional<TimeMs> LastWriteTime(const std::string& path);
 // Whole-file read in binary; nullopt when the file cannot be read.
 std::optional<std::string> ReadFile(const std::string& path);
 bool WriteFile(const std::string& path, std::string_view bytes);
+// Puts `bytes` in place of the file as one step: written to a new file in
+// the same directory and renamed over the old one, so that a reader sees
+// the old file or the new one, never a part, and a failed write leaves the
+// old file as it was.
+bool ReplaceFile(const std::string& path, std::string_view bytes);
+// Adds `bytes` at the end of an existing file and flushes them to the disk;
+// false when there is no such file or the bytes could not all be written.
+bool AppendToFile(const std::string& path, std::string_view bytes);
 // Adds the owner's execute permission (no-op where there is none).
 bool AddOwnerExecute(const std::string& path);
 

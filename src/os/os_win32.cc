@@ -191,6 +191,29 @@ bool WriteFile(const std::string& path, std::string_view bytes) {
   return CloseHandle(file) && ok;
 }
 
+bool ReplaceFile(const std::string& path, std::string_view bytes) {
+  const std::string temporary = path + ".new" + std::to_string(GetCurrentProcessId());
+  if (WriteFile(temporary, bytes) &&
+      MoveFileExA(temporary.c_str(), path.c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return true;
+  }
+  DeleteFileA(temporary.c_str());
+  return false;
+}
+
+bool AppendToFile(const std::string& path, std::string_view bytes) {
+  HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  bool ok = bytes.size() < (1u << 30) &&
+            ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                        nullptr) &&
+            written == bytes.size() && FlushFileBuffers(file);
+  return CloseHandle(file) && ok;
+}
+
 // Windows has no execute permission bit.
 bool AddOwnerExecute(const std::string&) { return true; }
 

@@ -186,11 +186,15 @@ TEST(FileNames, BackQuotesAndBlanksInANameRunNothing) {
 #endif
 
 // Make mode comes from a project file; file times are set, not waited for.
+// A first build logs the commands that made the targets.
 TEST(MakeMode, CompilesOnlyWhatIsOlderThanItsSource) {
   BuildSandbox box(kMingw);
   box.sb.Write("app.wdprj", "makemode=on\nobjpath=obj\nguilib=\nmain.prg\nutil.c\nb.c\n");
   const char* files[] = {"main.prg", "util.c", "b.c", "obj/mingw/main.c", "obj/mingw/main.o",
                          "obj/mingw/util.o", "obj/mingw/b.o"};
+  for (const char* file : files) box.sb.Write(file, "old");
+  ASSERT_EQ(box.Run({"app.wdprj"}).exit_code, 0);
+  box.sb.Write("tools.log", "");
   for (const char* file : files) box.sb.Write(file, "old");
   const auto base = fs::file_time_type::clock::now() - std::chrono::hours(1);
   auto set = [&](const char* file, int seconds) {

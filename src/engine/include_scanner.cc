@@ -1,0 +1,325 @@
+#include "engine/include_scanner.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "util/command_words.h"
+#include "util/paths.h"
+#include "util/strings.h"
+
+namespace tolvex {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+bool IsLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+
+// Harbour takes a directive in any case and shortened to four letters.
+bool IsIncludeDirective(std::string_view word, IncludeSyntax syntax) {
+  constexpr std::string_view kInclude = "include";
+  if (syntax == IncludeSyntax::kC) return word == kInclude;
+  if (word.size() > kInclude.size() || (word.size() < 4 && word.size() != kInclude.size())) {
+    return false;
+  }
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(word[i])) != kInclude[i]) return false;
+  }
+  return true;
+}
+
+// The name of an include line's rest: "name", <name>, and for Harbour also
+// 'name'.
+std::optional<IncludeLine> IncludedName(std::string_view rest, IncludeSyntax syntax) {
+  std::size_t at = 0;
+  while (at < rest.size() && IsBlank(rest[at])) ++at;
+  if (at == rest.size()) return std::nullopt;
+  const char open = rest[at];
+  char close = 0;
+  if (open == '"' || (open == '\'' && syntax == IncludeSyntax::kHarbour)) close = open;
+  if (open == '<') close = '>';
+  if (!close) return std::nullopt;
+  const std::size_t end = rest.find(close, at + 1);
+  if (end == std::string_view::npos || end == at + 1) return std::nullopt;
+  return IncludeLine{std::string(rest.substr(at + 1, end - at - 1)), open == '<'};
+}
+
+std::optional<IncludeLine> IncludeOfLine(std::string_view line, IncludeSyntax syntax) {
+  std::size_t at = 0;
+  while (at < line.size() && IsBlank(line[at])) ++at;
+  if (at == line.size() || line[at] != '#') return std::nullopt;
+  ++at;
+  while (at < line.size() && IsBlank(line[at])) ++at;
+  const std::size_t word_start = at;
+  while (at < line.size() && IsLetter(line[at])) ++at;
+  if (!IsIncludeDirective(line.substr(word_start, at - word_start), syntax)) return std::nullopt;
+  return IncludedName(line.substr(at), syntax);
+}
+
+bool IsSeparator(char c, bool unix_rules) {
+  return c == '/' || (!unix_rules && (c == '\\' || c == ':'));
+}
+
+bool IsAbsolute(const std::string& name, bool unix_rules) {
+  if (name.empty()) return false;
+  if (unix_rules) return name[0] == '/';
+  return name[0] == '\\' || name[0] == '/' || (name.size() > 1 && name[1] == ':');
+}
+
+std::string JoinPath(const std::string& dir, const std::string& name, bool unix_rules) {
+  if (dir.empty()) return name;
+  if (IsSeparator(dir.back(), unix_rules) || dir.back() == '\\') return dir + name;
+  return dir + (unix_rules ? '/' : '\\') + name;
+}
+
+// The words of a command that hold no back-quoted part.
+std::vector<std::string> PlainWords(std::string_view command) {
+  std::vector<std::string> words;
+  for (const CommandWord& word : ParseCommandWords(command)) {
+    std::string text;
+    bool plain = true;
+    for (const WordPiece& piece : word.pieces) {
+      if (piece.kind != WordPiece::kText) plain = false;
+      text += piece.text;
+    }
+    words.push_back(plain ? std::move(text) : std::string());
+  }
+  return words;
+}
+
+void AddHarbourDirectories(std::vector<SearchDirectory>& dirs, std::string_view value,
+                           bool unix_rules) {
+  const char list_separator = unix_rules ? ':' : ';';
+  std::size_t start = 0;
+  while (start <= value.size()) {
+    std::size_t end = value.find(list_separator, start);
+    if (end == std::string_view::npos) end = value.size();
+    if (end > start) dirs.push_back({std::string(value.substr(start, end - start)), false});
+    start = end + 1;
+  }
+}
+
+// gcc's -i options that name no include directory; those that stand alone
+// take the next word.
+bool IsOtherIOption(std::string_view word) {
+  for (std::string_view option : {"-include", "-imacros", "-iprefix", "-iwithprefixbefore",
+                                  "-iwithprefix", "-isysroot", "-imultilib", "-imultiarch"}) {
+    if (word.substr(0, option.size()) == option) return true;
+  }
+  return false;
+}
+
+void AddCDirectory(std::vector<SearchDirectory>& dirs, const std::vector<std::string>& words,
+                   std::size_t& i, bool unix_rules) {
+  const std::string& word = words[i];
+  auto value_after = [&](std::size_t prefix, bool quoted_only) {
+    if (word.size() > prefix) {
+      dirs.push_back({word.substr(prefix), quoted_only});
+    } else if (i + 1 < words.size()) {
+      dirs.push_back({words[++i], quoted_only});
+    }
+  };
+  if (word.size() < 2) return;
+  if (word[0] == '-' && word[1] == 'I') return value_after(2, false);
+  if (!unix_rules && word[0] == '/' && word[1] == 'I') return value_after(2, false);
+  if (word[0] != '-' || word[1] != 'i') return;
+  if (StartsWith(word, "-iquote")) return value_after(7, true);
+  if (StartsWith(word, "-isystem")) return value_after(8, false);
+  if (StartsWith(word, "-idirafter")) return value_after(10, false);
+  if (IsOtherIOption(word)) {
+    if (word == "-include" || word == "-imacros" || word == "-iprefix" || word == "-isysroot" ||
+        word == "-iwithprefix" || word == "-iwithprefixbefore") {
+      ++i;
+    }
+    return;
+  }
+  if (word.size() > 2) dirs.push_back({word.substr(2), false});
+}
+
+}  // namespace
+
+std::vector<IncludeLine> FindIncludes(std::string_view text, IncludeSyntax syntax) {
+  std::vector<IncludeLine> includes;
+  if (syntax == IncludeSyntax::kNone) return includes;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const void* hash = std::memchr(text.data() + start, '#', text.size() - start);
+    if (!hash) break;
+    const std::size_t at = static_cast<const char*>(hash) - text.data();
+    std::size_t line_start = text.rfind('\n', at);
+    line_start = line_start == std::string_view::npos || line_start < start ? start
+                                                                             : line_start + 1;
+    std::size_t line_end = text.find('\n', at);
+    if (line_end == std::string_view::npos) line_end = text.size();
+    std::string_view line = text.substr(line_start, line_end - line_start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (std::optional<IncludeLine> include = IncludeOfLine(line, syntax)) {
+      includes.push_back(std::move(*include));
+    }
+    start = line_end + 1;
+  }
+  return includes;
+}
+
+std::vector<SearchDirectory> CommandIncludeDirectories(std::string_view command,
+                                                       IncludeSyntax syntax, bool unix_rules) {
+  std::vector<SearchDirectory> dirs;
+  const std::vector<std::string> words = PlainWords(command);
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    if (syntax == IncludeSyntax::kC) {
+      AddCDirectory(dirs, words, i, unix_rules);
+      continue;
+    }
+    const bool option = word.size() > 2 && (word[0] == '-' || (!unix_rules && word[0] == '/'));
+    if (option && std::tolower(static_cast<unsigned char>(word[1])) == 'i') {
+      AddHarbourDirectories(dirs, std::string_view(word).substr(2), unix_rules);
+    }
+  }
+  return dirs;
+}
+
+IncludeScanner::IncludeScanner(std::string harbour_include, bool unix_rules)
+    : harbour_include_(std::move(harbour_include)), unix_rules_(unix_rules) {}
+
+std::optional<os::TimeMs> IncludeScanner::NewestInclude(const std::string& source,
+                                                        std::string_view command,
+                                                        IncludeSyntax syntax) {
+  if (syntax == IncludeSyntax::kNone) return std::nullopt;
+  std::optional<std::string> text = os::ReadFile(source);
+  if (!text) return std::nullopt;
+  const std::vector<IncludeLine> lines = FindIncludes(*text, syntax);
+  if (lines.empty()) return std::nullopt;
+  std::lock_guard<std::mutex> lock(mutex_);
+  const Search& search = SearchFor(source, command, syntax);
+  std::optional<os::TimeMs> newest;
+  for (const IncludeLine& line : lines) {
+    const std::string& header = Resolve(search, source, line);
+    if (header.empty()) continue;
+    newest = std::max(newest, NewestOf(search, header));
+  }
+  visits_.clear();
+  return newest;
+}
+
+const IncludeScanner::Search& IncludeScanner::SearchFor(const std::string& source,
+                                                        std::string_view command,
+                                                        IncludeSyntax syntax) {
+  std::vector<SearchDirectory> dirs;
+  if (syntax == IncludeSyntax::kHarbour) dirs.push_back({FileDirectory(source), false});
+  for (SearchDirectory& dir : CommandIncludeDirectories(command, syntax, unix_rules_)) {
+    dirs.push_back(std::move(dir));
+  }
+  if (syntax == IncludeSyntax::kHarbour && !harbour_include_.empty()) {
+    dirs.push_back({harbour_include_, false});
+  }
+  std::string key(1, syntax == IncludeSyntax::kC ? 'c' : 'h');
+  for (const SearchDirectory& dir : dirs) key += (dir.quoted_only ? "\1q" : "\1") + dir.path;
+  auto [it, added] = searches_.try_emplace(key);
+  if (added) it->second = Search{syntax, std::move(dirs), static_cast<int>(searches_.size())};
+  return it->second;
+}
+
+std::optional<os::TimeMs> IncludeScanner::Stat(const std::string& path) {
+  auto [it, added] = times_.try_emplace(path);
+  if (added) it->second = os::LastWriteTime(path);
+  return it->second;
+}
+
+const std::vector<IncludeLine>& IncludeScanner::IncludesOf(const std::string& path,
+                                                           IncludeSyntax syntax) {
+  auto [it, added] = includes_.try_emplace((syntax == IncludeSyntax::kC ? "c\1" : "h\1") + path);
+  if (added) {
+    if (std::optional<std::string> text = os::ReadFile(path)) {
+      it->second = FindIncludes(*text, syntax);
+    }
+  }
+  return it->second;
+}
+
+const std::string& IncludeScanner::Resolve(const Search& search, const std::string& includer,
+                                           const IncludeLine& line) {
+  std::string key = std::to_string(search.id);
+  key += '\1';
+  if (search.syntax == IncludeSyntax::kC && !line.angle) key += FileDirectory(includer);
+  key += line.angle ? "\1<" : "\1\"";
+  key += line.name;
+  auto [it, added] = resolved_.try_emplace(key);
+  if (added) it->second = FindFile(search, includer, line);
+  return it->second;
+}
+
+std::string IncludeScanner::FindFile(const Search& search, const std::string& includer,
+                                     const IncludeLine& line) {
+  auto there = [this](const std::string& path) { return Stat(path).has_value(); };
+  const std::string& name = line.name;
+  if (IsAbsolute(name, unix_rules_)) return there(name) ? name : "";
+  std::size_t first = 0;
+  if (search.syntax == IncludeSyntax::kHarbour) {
+    // The source's directory, first in the list, serves "name" alone; a
+    // name with a directory is tried as it is before.
+    first = 1;
+    if (!line.angle) {
+      if (!FileDirectory(name).empty() && there(name)) return name;
+      const std::string beside = JoinPath(search.dirs.front().path, name, unix_rules_);
+      if (there(beside)) return beside;
+    }
+  } else if (!line.angle) {
+    const std::string beside = JoinPath(FileDirectory(includer), name, unix_rules_);
+    if (there(beside)) return beside;
+  }
+  for (std::size_t i = first; i < search.dirs.size(); ++i) {
+    const SearchDirectory& dir = search.dirs[i];
+    if (dir.quoted_only && line.angle) continue;
+    std::string candidate = JoinPath(dir.path, name, unix_rules_);
+    if (there(candidate)) return candidate;
+  }
+  return "";
+}
+
+// Tarjan's strongly connected components, so that headers which include
+// each other are each followed once: every header of a cycle gets the
+// newest time of the whole cycle and of all it includes.
+std::optional<os::TimeMs> IncludeScanner::NewestOf(const Search& search,
+                                                   const std::string& header) {
+  const std::string key = std::to_string(search.id) + '\1' + header;
+  if (auto known = newest_.find(key); known != newest_.end()) return known->second;
+  Visit& visit = visits_[key];
+  visit.index = visit.low = next_index_++;
+  visit.on_stack = true;
+  visit.newest = Stat(header);
+  stack_.push_back(key);
+  for (const IncludeLine& line : IncludesOf(header, search.syntax)) {
+    const std::string& child = Resolve(search, header, line);
+    if (child.empty()) continue;
+    const std::string child_key = std::to_string(search.id) + '\1' + child;
+    if (auto known = newest_.find(child_key); known != newest_.end()) {
+      visit.newest = std::max(visit.newest, known->second);
+      continue;
+    }
+    auto seen = visits_.find(child_key);
+    if (seen == visits_.end()) {
+      visit.newest = std::max(visit.newest, NewestOf(search, child));
+      visit.low = std::min(visit.low, visits_[child_key].low);
+    } else if (seen->second.on_stack) {
+      visit.low = std::min(visit.low, seen->second.index);
+    }
+  }
+  if (visit.low != visit.index) return visit.newest;
+  // The root of a component: its members share the newest time among them.
+  std::size_t first = stack_.size();
+  std::optional<os::TimeMs> newest;
+  do {
+    --first;
+    newest = std::max(newest, visits_[stack_[first]].newest);
+  } while (stack_[first] != key);
+  for (std::size_t i = first; i < stack_.size(); ++i) {
+    visits_[stack_[i]].on_stack = false;
+    newest_[stack_[i]] = newest;
+  }
+  stack_.resize(first);
+  return newest;
+}
+
+}  // namespace tolvex

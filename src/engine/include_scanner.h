@@ -1,0 +1,106 @@
+// Make mode's header test: the newest last-write time among the files a
+// source includes, directly or through other headers, found the way its
+// compiler finds them. Every header is read and its time taken once per
+// scanner, however many sources include it; a source is read each time,
+// since a step of the run may have just written it.
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "os/os.h"
+
+namespace tolvex {
+
+enum class IncludeSyntax {
+  kNone,
+  // #include "name" or <name>, the directive written in any case and
+  // shortened to four letters or more; names are looked for in the source's
+  // directory (for "name"), then in the -i directories, then in the Harbour
+  // include directory, for every level alike.
+  kHarbour,
+  // #include "name" or <name>; "name" is looked for in the directory of the
+  // file that holds the line first, then both in the -I directories.
+  kC,
+};
+
+struct IncludeLine {
+  std::string name;
+  bool angle = false;  // <name>
+};
+
+// The include lines of a file's text, in order; lines that name no file are
+// skipped.
+std::vector<IncludeLine> FindIncludes(std::string_view text, IncludeSyntax syntax);
+
+// A directory the compiler searches, as a command gives it; `quoted_only`
+// for one that serves "name" includes alone (gcc's -iquote).
+struct SearchDirectory {
+  std::string path;
+  bool quoted_only = false;
+};
+
+// The include directories a command line gives its compiler, in order:
+// -i<dir> (also /i, -I, /I) for Harbour, whose values may list several
+// directories; -I<dir> or -I <dir>, -isystem, -idirafter, -iquote and any
+// other -i<dir> for C, and /I on Windows. Back-quoted parts are not run.
+std::vector<SearchDirectory> CommandIncludeDirectories(std::string_view command,
+                                                       IncludeSyntax syntax, bool unix_rules);
+
+class IncludeScanner {
+ public:
+  // `harbour_include` is searched last for Harbour sources; `unix_rules`
+  // chooses the platform's path rules.
+  IncludeScanner(std::string harbour_include, bool unix_rules);
+
+  // The newest time among the headers `source` includes when compiled by
+  // `command`; nullopt when it includes none that could be found.
+  // Thread-safe.
+  std::optional<os::TimeMs> NewestInclude(const std::string& source, std::string_view command,
+                                          IncludeSyntax syntax);
+
+ private:
+  struct Search {
+    IncludeSyntax syntax;
+    std::vector<SearchDirectory> dirs;  // Harbour: the source's directory first
+    int id;
+  };
+  struct Visit {  // a header being followed for one source
+    int index = 0;
+    int low = 0;
+    bool on_stack = false;
+    std::optional<os::TimeMs> newest;
+  };
+
+  const Search& SearchFor(const std::string& source, std::string_view command,
+                          IncludeSyntax syntax);
+  // The file's time, taken once; nullopt when it is not there.
+  std::optional<os::TimeMs> Stat(const std::string& path);
+  const std::vector<IncludeLine>& IncludesOf(const std::string& path, IncludeSyntax syntax);
+  // The file the line names, as the compiler finds it from `includer`; ""
+  // when none is there.
+  const std::string& Resolve(const Search& search, const std::string& includer,
+                             const IncludeLine& line);
+  std::string FindFile(const Search& search, const std::string& includer,
+                       const IncludeLine& line);
+  // The newest time among the header and all it includes.
+  std::optional<os::TimeMs> NewestOf(const Search& search, const std::string& header);
+
+  std::string harbour_include_;
+  bool unix_rules_;
+  std::mutex mutex_;
+  std::unordered_map<std::string, Search> searches_;  // by syntax and directories
+  std::unordered_map<std::string, std::optional<os::TimeMs>> times_;  // by path
+  std::unordered_map<std::string, std::vector<IncludeLine>> includes_;  // by syntax, path
+  std::unordered_map<std::string, std::string> resolved_;
+  std::unordered_map<std::string, std::optional<os::TimeMs>> newest_;  // by search, header
+  std::unordered_map<std::string, Visit> visits_;
+  std::vector<std::string> stack_;
+  int next_index_ = 0;
+};
+
+}  // namespace tolvex
