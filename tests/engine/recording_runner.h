@@ -4,6 +4,7 @@
 // error tests, "didn't start", erase list, output check) is the real one.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,11 +28,14 @@ class RecordingRunner : public SerialRunner {
 
   std::vector<std::string> commands;  // every command run, in order
   std::vector<std::string> titles;    // their steps' titles
+  // Called while a step's tool "runs", before it writes its outputs.
+  std::function<void(const Step&)> while_running;
 
  protected:
   StepResult Execute(const Step& step) override {
     commands.push_back(step.command);
     titles.push_back(step.title);
+    if (while_running) while_running(step);
     auto found = tools_.find(step.title);
     const ScriptedTool tool = found == tools_.end() ? ScriptedTool{} : found->second;
     if (!tool.started) return StepResult{};

@@ -1,0 +1,267 @@
+// Make mode's rebuild reasons beyond the times of source and target: a
+// header the source includes, however deep, is newer than the target; the
+// command that made the target changed; the target's last run failed or
+// was cut off. Builds in-process with scripted tools; the sources are an
+// hour old, so that every target a tool writes is newer than them.
+#include <chrono>
+#include <filesystem>
+#include <functional>
+
+#include "build_fixture.h"
+#include "engine/build.h"
+#include "engine/command_log.h"
+#include "os/os.h"
+#include "recording_runner.h"
+
+namespace tolvex::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Titles = std::vector<std::string>;
+
+const Titles kEverything = {"main.prg", "main.c", "util.c", "main"};
+
+class MakeModeTest : public UnixBuildTest {
+ public:
+  MakeModeTest() : comp(Compiler("cc")) {
+    tmp.Write("hb/bin/harbour", "");
+    tmp.Write("hb/include/hbsetup.ch", "");
+    comp.cCmdComp = "cc {f} -I{hi} -Iinclude -o{obj} {src}";
+    comp.cFlags = "-c";
+    comp.cObjExt = ".o";
+    comp.cCmdLinkExe = "ld -o{out}{objs}";
+    // main.prg -> defs.ch -> inc/deep.ch, found through -iinc; util.c ->
+    // "util.h" beside it and "types.h" in include/; <stdio.h> is nowhere
+    // the compiler is told to look.
+    WriteOld("main.prg", "#include \"defs.ch\"\nPROCEDURE Main()\nRETURN\n");
+    WriteOld("inc/defs.ch", "#include \"deep.ch\"\n#include \"hbsetup.ch\"\n");
+    WriteOld("inc/deep.ch", "#define VERSION \"1\"\n");
+    WriteOld("util.c", "#include <stdio.h>\n#include \"util.h\"\nint util;\n");
+    WriteOld("util.h", "#include <types.h>\n");
+    WriteOld("include/types.h", "typedef int t;\n");
+  }
+
+  void WriteOld(const std::string& file, const std::string& text) {
+    tmp.Write(file, text);
+    fs::last_write_time(tmp.Path(file), fs::file_time_type::clock::now() - std::chrono::hours(1));
+  }
+  void Write(const std::string& file, const std::string& text) { tmp.Write(file, text); }
+  void MakeDir(const std::string& dir) { tmp.MakeDir(dir); }
+  // Newer than anything a build writes now.
+  void Touch(const std::string& file) {
+    fs::last_write_time(tmp.Path(file), fs::file_time_type::clock::now() + std::chrono::hours(1));
+  }
+
+  std::unique_ptr<WdProject> App(std::vector<std::string> files = {"main.prg", "util.c"}) {
+    auto project = Project(comp, std::move(files));
+    project->lGuiLib = false;
+    project->lMake = true;
+    project->cFlagsPrg = "-iinc";
+    return project;
+  }
+
+  // The titles of the steps that ran.
+  Titles Build(WdProject& project) {
+    runner.titles.clear();
+    BuildProject(ctx, project, runner, false);
+    return runner.titles;
+  }
+  Titles Build() { return Build(*App()); }
+
+  HCompiler& comp;
+  RecordingRunner runner;
+};
+
+struct RebuildCase {
+  const char* name;
+  std::function<void(MakeModeTest&, WdProject&)> change;
+  Titles runs;
+};
+
+void PrintTo(const RebuildCase& c, std::ostream* os) { *os << c.name; }
+
+class RebuildReason : public MakeModeTest, public ::testing::WithParamInterface<RebuildCase> {};
+
+TEST_P(RebuildReason, SecondBuildRunsExactlyTheStepsItConcerns) {
+  ASSERT_EQ(Build(), kEverything);
+  auto project = App();
+  GetParam().change(*this, *project);
+  console.text.clear();
+  EXPECT_EQ(Build(*project), GetParam().runs);
+  EXPECT_FALSE(ctx.failed) << console.text;
+  EXPECT_EQ(console.text.find("log"), std::string::npos) << "the log is never mentioned";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RebuildReason,
+    ::testing::Values(
+        RebuildCase{"NothingChanged", [](MakeModeTest&, WdProject&) {}, {"main"}},
+        RebuildCase{"HeaderTwoLevelsDown",
+                    [](MakeModeTest& t, WdProject&) { t.Touch("inc/deep.ch"); },
+                    {"main.prg", "main.c", "main"}},
+        RebuildCase{"HarbourIncludeDirectoryHeader",
+                    [](MakeModeTest& t, WdProject&) { t.Touch("hb/include/hbsetup.ch"); },
+                    {"main.prg", "main.c", "main"}},
+        RebuildCase{"CHeaderBesideTheSource",
+                    [](MakeModeTest& t, WdProject&) { t.Touch("util.h"); },
+                    {"util.c", "main"}},
+        RebuildCase{"CHeaderThroughMinusI",
+                    [](MakeModeTest& t, WdProject&) { t.Touch("include/types.h"); },
+                    {"util.c", "main"}},
+        RebuildCase{"HarbourFlagOfTheProject",
+                    [](MakeModeTest&, WdProject& p) { p.cFlagsPrg += " -dDEBUG"; },
+                    {"main.prg", "main.c", "main"}},
+        RebuildCase{"CFlagOfTheProject",
+                    [](MakeModeTest&, WdProject& p) { p.cFlagsC = "-O2"; },
+                    {"main.c", "util.c", "main"}},
+        RebuildCase{"FlagOfOneSource",
+                    [](MakeModeTest&, WdProject& p) { p.aFiles[1].flags = "-DONE"; },
+                    {"util.c", "main"}},
+        RebuildCase{"CompilerChanged",
+                    [](MakeModeTest& t, WdProject&) {
+                      t.comp.cCmdComp = "cc2 {f} -I{hi} -Iinclude -o{obj} {src}";
+                    },
+                    {"main.c", "util.c", "main"}},
+        RebuildCase{"DamagedLog",
+                    [](MakeModeTest& t, WdProject&) {
+                      std::string log = ReadWholeFile(kCommandLogName);
+                      t.Write(kCommandLogName, log.substr(0, log.size() / 2) + "\x01\xff");
+                    },
+                    // The log is sorted: what was cut off is rebuilt.
+                    {"main.c", "util.c", "main"}},
+        RebuildCase{"ForeignLog",
+                    [](MakeModeTest& t, WdProject&) {
+                      t.Write(kCommandLogName, "main.o\tcc -c -omain.o main.c\n");
+                    },
+                    kEverything},
+        RebuildCase{"LogIsADirectory",
+                    [](MakeModeTest& t, WdProject&) {
+                      os::RemoveFile(kCommandLogName);
+                      t.MakeDir(kCommandLogName);
+                    },
+                    kEverything},
+        RebuildCase{"SourceRemovedFromTheProject",
+                    [](MakeModeTest&, WdProject& p) { p.aFiles.pop_back(); },
+                    {"main"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MakeModeTest, TheLogHoldsTheCommandOfEveryTargetAndIsReplacedWhole) {
+  Build();
+  EXPECT_EQ(ReadWholeFile(kCommandLogName),
+            "# tolvex command log 1\n"
+            "main.c\thb/bin/harbour -n -q -w -ihb/include -iinc main.prg\n"
+            "main.o\tcc -c -Ihb/include -Iinclude -omain.o main.c\n"
+            "util.o\tcc -c -Ihb/include -Iinclude -outil.o util.c\n");
+  EXPECT_EQ(os::ListDirectory("*.new*"), std::vector<std::string>{}) << "no temporary left";
+}
+
+TEST_F(MakeModeTest, TheLogLivesInTheObjectDirectoryAndCleanRemovesIt) {
+  auto project = App();
+  project->cObjPath = "obj";
+  Build(*project);
+  EXPECT_TRUE(os::FileExists("obj/cc/" + std::string(kCommandLogName)));
+  EXPECT_FALSE(os::FileExists(kCommandLogName));
+  BuildProject(ctx, *App(), runner, true);  // without an object directory
+  project->cObjPath = "obj";
+  BuildProject(ctx, *project, runner, true);
+  EXPECT_FALSE(os::FileExists("obj/cc/" + std::string(kCommandLogName)));
+}
+
+TEST_F(MakeModeTest, WithoutMakeModeNoLogIsWritten) {
+  auto project = App();
+  project->lMake = false;
+  EXPECT_EQ(Build(*project), kEverything);
+  EXPECT_FALSE(fs::exists(kCommandLogName));
+}
+
+TEST_F(MakeModeTest, EachHeaderIsReadOncePerRun) {
+  // Two sources include the same header; once the first has been checked,
+  // the header is gone, and the second still sees it as it was.
+  WriteOld("two.c", "#include \"util.h\"\n");
+  auto project = App({"util.c", "two.c"});
+  ASSERT_EQ(Build(*project), (Titles{"util.c", "two.c", "util"}));
+  Touch("util.h");
+  runner.Script("util.c", {});
+  runner.while_running = [](const Step& step) {
+    if (step.title == "util.c") os::RemoveFile("util.h");
+  };
+  EXPECT_EQ(Build(*App({"util.c", "two.c"})), (Titles{"util.c", "two.c", "util"}));
+}
+
+struct FailureCase {
+  const char* name;
+  bool exit_on_error;
+  ScriptedTool tool;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class FailedStep : public MakeModeTest, public ::testing::WithParamInterface<FailureCase> {};
+
+// The second build changes the C flags; util.c's tool writes its object and
+// fails. That object is not taken for made by the new command, whether the
+// failure stopped the build or not.
+TEST_P(FailedStep, ItsTargetIsBuiltAgainNextTime) {
+  ASSERT_EQ(Build(), kEverything);
+  auto failing = App();
+  failing->cFlagsC = "-O2";
+  failing->lExitOnErr = GetParam().exit_on_error;
+  runner.Script("util.c", GetParam().tool);
+  Build(*failing);
+  EXPECT_EQ(ctx.failed, GetParam().exit_on_error);
+
+  runner.Script("util.c", {});
+  auto again = App();
+  again->cFlagsC = "-O2";
+  EXPECT_EQ(Build(*again), (Titles{"util.c", "main"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedStep,
+    ::testing::Values(FailureCase{"ErrorStopsTheBuild", true, {"util.c:1: error: x", 1}},
+                      FailureCase{"ExitStatusOnly", false, {"", 1}},
+                      FailureCase{"ErrorWordWithSuccess", true, {"util.c:1: error: x", 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A build cut off while a tool runs leaves no log entry on the disk for the
+// target that tool was writing.
+TEST_F(MakeModeTest, ARunCutOffLeavesItsTargetOutOfDate) {
+  ASSERT_EQ(Build(), kEverything);
+  std::string log_while_running;
+  runner.while_running = [&](const Step& step) {
+    if (step.title == "util.c") log_while_running = ReadWholeFile(kCommandLogName);
+  };
+  auto changed = App();
+  changed->cFlagsC = "-O2";
+  Build(*changed);
+  CommandLog log;
+  log.Parse(log_while_running);
+  EXPECT_EQ(log.Find("util.o"), nullptr) << log_while_running;
+  ASSERT_NE(log.Find("main.c"), nullptr) << "what did not run keeps its entry";
+
+  // As if the build had ended there: the object is newer than its source.
+  tmp.Write(kCommandLogName, log_while_running);
+  os::WriteFile("util.o", "half written");
+  runner.while_running = nullptr;
+  auto again = App();
+  again->cFlagsC = "-O2";
+  EXPECT_EQ(Build(*again), (Titles{"main.c", "util.c", "main"}));
+}
+
+// A tool that says it succeeded without writing its target leaves the old
+// target, which the new command did not make.
+TEST_F(MakeModeTest, ATargetTheToolDidNotWriteIsNotLogged) {
+  ASSERT_EQ(Build(), kEverything);
+  runner.Script("util.c", {"", 0, true, false});
+  auto changed = App();
+  changed->cFlagsC = "-O2";
+  Build(*changed);
+  runner.Script("util.c", {});
+  auto again = App();
+  again->cFlagsC = "-O2";
+  EXPECT_EQ(Build(*again), (Titles{"util.c", "main"}));
+}
+
+}  // namespace
+}  // namespace tolvex::testing
