@@ -56,20 +56,28 @@ report() {
 without_pauses() { LD_PRELOAD="$work/no_pause.so" elapsed_ms "$@"; }
 
 # make_tree DIR COUNT: COUNT C sources, half matched by a wildcard line and
-# half named one per line, with the equivalent build.ninja and Makefile.
+# half named one per line, each including three of a shared set of headers
+# in inc/, with the equivalent build.ninja (gcc depfiles) and Makefile.
+headers=${BENCH_HEADERS:-100}
 make_tree() {
-  local dir=$1 count=$2 half=$(( $2 / 2 )) i
-  mkdir -p "$dir/src" "$dir/obj/gcc"
+  local dir=$1 count=$2 half=$(( $2 / 2 )) i h
+  mkdir -p "$dir/src" "$dir/obj/gcc" "$dir/inc"
+  for ((h = 0; h < headers; h++)); do
+    printf '#define H%03d %d\n' "$h" "$h" > "$dir/inc/$(printf 'h%03d' "$h").h"
+  done
   {
     echo "srcpath=src/"
     echo "objpath=obj"
     echo "outname=app"
     echo "makemode=on"
+    echo "cflags=-Iinc"
     echo "w*.c"
   } > "$dir/app.wdprj"
   {
     echo "rule cc"
-    echo "  command = gcc -c -I. -I. -o\$out \$in"
+    echo "  command = gcc -MD -MF \$out.d -c -Iinc -I. -I. -o\$out \$in"
+    echo "  depfile = \$out.d"
+    echo "  deps = gcc"
     echo "rule link"
     echo "  command = gcc @\$out.rsp -oapp"
     echo "  rspfile = \$out.rsp"
@@ -80,7 +88,9 @@ make_tree() {
   for ((i = 0; i < count; i++)); do
     local name
     if ((i < half)); then name=$(printf 'w%05d' "$i"); else name=$(printf 'e%05d' "$i"); fi
-    : > "$dir/src/$name.c"
+    printf '#include "h%03d.h"\n#include "h%03d.h"\n#include "h%03d.h"\nint %s;\n' \
+      $(( i % headers )) $(( (i * 7 + 1) % headers )) $(( (i * 13 + 2) % headers )) "$name" \
+      > "$dir/src/$name.c"
     ((i >= half)) && echo "$name.c" >> "$dir/app.wdprj"
     echo "build obj/gcc/$name.o: cc src/$name.c" >> "$dir/build.ninja"
     printf 'obj/gcc/%s.o: src/%s.c\n\tgcc -c -I. -I. -o$@ $<\n' "$name" "$name" >> "$dir/Makefile"
@@ -103,19 +113,31 @@ lines=$(wc -l < _wdprj.sh)
 report "1. script, $sources sources" "$t_tvx" "ninja -t commands" "$t_ninja" 1 "$n_tvx"
 echo "   (script of $lines lines)"
 
-# 2. Make-mode no-op: everything up to date. The objects are made directly:
-# a first build through tolvexc would spend two progress pauses per source.
-sleep 0.01
-for src in src/*.c; do
-  name=${src#src/}
-  : > "obj/gcc/${name%.c}.o"
-done
-ninja >/dev/null 2>&1
+# 2. Make-mode no-op: everything up to date, each source's three headers
+# checked. Both tools first build everything once (tolvexc without its
+# pauses, with -jobs when it has it), so that tolvexc has its command log
+# and ninja its deps log.
+jobs_option=""
+mkdir -p "$work/probe" && : > "$work/probe/probe.c"
+if (cd "$work/probe" && LD_PRELOAD="$work/no_pause.so" "$tvx" -jobs probe.c >/dev/null 2>&1); then
+  jobs_option="-jobs"
+fi
+f_tvx=$(without_pauses "$tvx" $jobs_option app.wdprj)
+f_ninja=$(elapsed_ms ninja)
 t_tvx=$(elapsed_ms "$tvx" app.wdprj)
 n_tvx=$(without_pauses "$tvx" app.wdprj)
 t_ninja=$(elapsed_ms ninja)
+compiled=$(LD_PRELOAD="$work/no_pause.so" "$tvx" app.wdprj | grep -c '^\*\*\* .*\.c \*\*\*' || true)
 # The summary, the link command, its output and the result line.
 report "2. make-mode no-op, $sources" "$t_tvx" "ninja (no-op)" "$t_ninja" 4 "$n_tvx"
+if [[ -n $jobs_option ]]; then
+  j_tvx=$(without_pauses "$tvx" -jobs app.wdprj)
+  printf '%-30s   with -jobs, without pauses %d ms, ratio %s\n' "" "$j_tvx" "$(ratio "$j_tvx" "$t_ninja")"
+else
+  echo "   (this tolvexc has no -jobs)"
+fi
+echo "   ($headers shared headers, 3 per source; sources compiled by the no-op: $compiled;" \
+     "first builds: tolvexc $f_tvx ms without pauses${jobs_option:+ with -jobs}, ninja $f_ninja ms)"
 echo "   (the link still runs in tolvexc: it has no up-to-date test for the output)"
 
 # 3. Runner overhead: a full build of few sources, one tool run per source.

@@ -1,7 +1,9 @@
 /* A stand-in C compiler, librarian and linker for the benchmarks: it only
  * creates the file named by "-o<file>", "-o <file>" or, after "rc", the
  * archive name. With TRIVIAL_CC_SPEW=<bytes> a compile ("-c") first
- * writes that many bytes to standard output. */
+ * writes that many bytes to standard output. With "-MF <file>" it writes a
+ * gcc depfile there: the output, the source and the files its
+ * `#include "name"` lines name in the "-I<dir>" directories. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -24,7 +26,47 @@ static void spew(long long bytes) {
   }
 }
 
+static const char *output_of(int argc, char **argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (strcmp(argv[i], "-o") == 0 && i + 1 < argc) return argv[i + 1];
+    if (strncmp(argv[i], "-o", 2) == 0 && argv[i][2]) return argv[i] + 2;
+  }
+  return "";
+}
+
+static int exists(const char *path) {
+  FILE *f = fopen(path, "rb");
+  if (f) fclose(f);
+  return f != NULL;
+}
+
+static void depfile(const char *path, int argc, char **argv) {
+  const char *source = argv[argc - 1];
+  FILE *out = fopen(path, "wb");
+  FILE *in = fopen(source, "rb");
+  char line[1024], name[1024], candidate[2048];
+  if (!out) return;
+  fprintf(out, "%s: %s", output_of(argc, argv), source);
+  while (in && fgets(line, sizeof line, in)) {
+    if (sscanf(line, "#include \"%1000[^\"]\"", name) != 1) continue;
+    for (int i = 1; i < argc; ++i) {
+      if (strncmp(argv[i], "-I", 2) != 0 || !argv[i][2]) continue;
+      snprintf(candidate, sizeof candidate, "%s/%s", argv[i] + 2, name);
+      if (exists(candidate)) {
+        fprintf(out, " %s", candidate);
+        break;
+      }
+    }
+  }
+  fprintf(out, "\n");
+  if (in) fclose(in);
+  fclose(out);
+}
+
 int main(int argc, char **argv) {
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (strcmp(argv[i], "-MF") == 0) depfile(argv[i + 1], argc, argv);
+  }
   const char *bytes = getenv("TRIVIAL_CC_SPEW");
   for (int i = 1; bytes && i < argc; ++i) {
     if (strcmp(argv[i], "-c") == 0) {
@@ -36,6 +78,7 @@ int main(int argc, char **argv) {
     if (strcmp(argv[i], "-o") == 0 && i + 1 < argc) touch(argv[++i]);
     else if (strncmp(argv[i], "-o", 2) == 0 && argv[i][2]) touch(argv[i] + 2);
     else if (strcmp(argv[i], "rc") == 0 && i + 1 < argc) touch(argv[++i]);
+    else if (strcmp(argv[i], "-MF") == 0) ++i;
   }
   return 0;
 }
