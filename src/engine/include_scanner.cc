@@ -183,14 +183,27 @@ std::vector<SearchDirectory> CommandIncludeDirectories(std::string_view command,
 IncludeScanner::IncludeScanner(std::string harbour_include, bool unix_rules)
     : harbour_include_(std::move(harbour_include)), unix_rules_(unix_rules) {}
 
+std::optional<std::vector<IncludeLine>> ReadIncludes(const std::string& file,
+                                                     IncludeSyntax syntax) {
+  std::optional<std::string> text = os::ReadFile(file);
+  if (!text) return std::nullopt;
+  return FindIncludes(*text, syntax);
+}
+
 std::optional<os::TimeMs> IncludeScanner::NewestInclude(const std::string& source,
                                                         std::string_view command,
                                                         IncludeSyntax syntax) {
   if (syntax == IncludeSyntax::kNone) return std::nullopt;
-  std::optional<std::string> text = os::ReadFile(source);
-  if (!text) return std::nullopt;
-  const std::vector<IncludeLine> lines = FindIncludes(*text, syntax);
-  if (lines.empty()) return std::nullopt;
+  std::optional<std::vector<IncludeLine>> lines = ReadIncludes(source, syntax);
+  if (!lines) return std::nullopt;
+  return NewestInclude(source, command, syntax, *lines);
+}
+
+std::optional<os::TimeMs> IncludeScanner::NewestInclude(const std::string& source,
+                                                        std::string_view command,
+                                                        IncludeSyntax syntax,
+                                                        const std::vector<IncludeLine>& lines) {
+  if (syntax == IncludeSyntax::kNone || lines.empty()) return std::nullopt;
   std::lock_guard<std::mutex> lock(mutex_);
   const Search& search = SearchFor(source, command, syntax);
   std::optional<os::TimeMs> newest;
@@ -231,8 +244,8 @@ const std::vector<IncludeLine>& IncludeScanner::IncludesOf(const std::string& pa
                                                            IncludeSyntax syntax) {
   auto [it, added] = includes_.try_emplace((syntax == IncludeSyntax::kC ? "c\1" : "h\1") + path);
   if (added) {
-    if (std::optional<std::string> text = os::ReadFile(path)) {
-      it->second = FindIncludes(*text, syntax);
+    if (std::optional<std::vector<IncludeLine>> lines = ReadIncludes(path, syntax)) {
+      it->second = std::move(*lines);
     }
   }
   return it->second;

@@ -31,11 +31,15 @@ enum class IncludeSyntax {
 struct IncludeLine {
   std::string name;
   bool angle = false;  // <name>
+  bool operator==(const IncludeLine&) const = default;
 };
 
 // The include lines of a file's text, in order; lines that name no file are
 // skipped.
 std::vector<IncludeLine> FindIncludes(std::string_view text, IncludeSyntax syntax);
+// The include lines of a file; nullopt when it cannot be read.
+std::optional<std::vector<IncludeLine>> ReadIncludes(const std::string& file,
+                                                     IncludeSyntax syntax);
 
 // A directory the compiler searches, as a command gives it; `quoted_only`
 // for one that serves "name" includes alone (gcc's -iquote).
@@ -62,6 +66,10 @@ class IncludeScanner {
   // Thread-safe.
   std::optional<os::TimeMs> NewestInclude(const std::string& source, std::string_view command,
                                           IncludeSyntax syntax);
+  // The same for a source whose include lines are known.
+  std::optional<os::TimeMs> NewestInclude(const std::string& source, std::string_view command,
+                                          IncludeSyntax syntax,
+                                          const std::vector<IncludeLine>& lines);
 
  private:
   struct Search {

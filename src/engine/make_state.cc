@@ -4,18 +4,44 @@
 
 namespace tolvex {
 
+namespace {
+
+// The step's command, and the include lines of its source at that time;
+// without the lines when the source cannot be read.
+CommandLog::Entry EntryFor(const Step& step, std::optional<os::TimeMs> source_time) {
+  CommandLog::Entry entry;
+  entry.command = step.command;
+  std::optional<std::vector<IncludeLine>> lines =
+      ReadIncludes(step.inputs.front(), step.includes);
+  if (source_time && lines) {
+    entry.source_time = source_time;
+    entry.includes = std::move(*lines);
+  }
+  return entry;
+}
+
+}  // namespace
+
 MakeState::MakeState(std::string harbour_include, bool unix_rules, bool use_log)
     : scanner_(std::move(harbour_include), unix_rules), use_log_(use_log) {}
 
-bool MakeState::IsCurrent(const Step& step, os::TimeMs target_time) {
+bool MakeState::IsCurrent(const Step& step, os::TimeMs target_time, os::TimeMs source_time) {
   const std::string& target = step.outputs.front();
-  if (use_log_) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const std::string* command = LogFor(CommandLogFile(target)).Find(target);
-    if (!command || *command != step.command) return false;
+  const std::string& source = step.inputs.front();
+  std::optional<os::TimeMs> newest;
+  if (!use_log_) {
+    newest = scanner_.NewestInclude(source, step.command, step.includes);
+    return !newest || *newest <= target_time;
   }
-  std::optional<os::TimeMs> newest =
-      scanner_.NewestInclude(step.inputs.front(), step.command, step.includes);
+  std::lock_guard<std::mutex> lock(mutex_);
+  CommandLog& log = LogFor(CommandLogFile(target));
+  const CommandLog::Entry* entry = log.Find(target);
+  if (!entry || entry->command != step.command) return false;
+  if (entry->source_time != source_time) {
+    log.Record(target, EntryFor(step, source_time));
+    entry = log.Find(target);
+  }
+  newest = scanner_.NewestInclude(source, step.command, step.includes, entry->includes);
   return !newest || *newest <= target_time;
 }
 
@@ -42,8 +68,9 @@ void MakeState::Ran(const Step& step, bool succeeded) {
   const bool rewritten = before == time_before_.end() || before->second != written;
   if (before != time_before_.end()) time_before_.erase(before);
   CommandLog& log = LogFor(CommandLogFile(target));
+  const std::optional<os::TimeMs> source_time = os::LastWriteTime(step.inputs.front());
   if (succeeded && written && rewritten) {
-    log.Record(target, step.command);
+    log.Record(target, EntryFor(step, source_time));
   } else {
     log.Forget(target);
   }

@@ -24,8 +24,9 @@ class MakeState {
 
   // For a step whose target is not older than its source: true when the
   // log says the target was made by the step's command and no header of
-  // the source is newer than the target.
-  bool IsCurrent(const Step& step, os::TimeMs target_time);
+  // the source is newer than the target. The source is read only when the
+  // log does not know its include lines at its present time.
+  bool IsCurrent(const Step& step, os::TimeMs target_time, os::TimeMs source_time);
   // The step is about to run: its target loses its log entry, in the file
   // too, until the step has succeeded, so that a failed or cut-off run
   // leaves it out of date.

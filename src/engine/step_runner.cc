@@ -11,22 +11,33 @@ namespace {
 
 // The target's time when it is not older than its source (equal times
 // count as up to date).
-std::optional<os::TimeMs> TimeOfCurrentTarget(const Step& step) {
-  const std::string& target = step.outputs.front();
+struct CurrentTimes {
+  os::TimeMs target;
+  os::TimeMs source;
+};
+
+std::optional<os::TimeMs> TargetTime(const std::string& target) {
+  // FileExists matches wildcards too; a plain name needs one look.
+  if (target.find_first_of("*?") == std::string::npos) return os::FileTime(target);
   if (!os::FileExists(target)) return std::nullopt;
-  std::optional<os::TimeMs> target_time = os::LastWriteTime(target);
+  return os::LastWriteTime(target);
+}
+
+std::optional<CurrentTimes> TimesOfCurrentTarget(const Step& step) {
+  std::optional<os::TimeMs> target_time = TargetTime(step.outputs.front());
+  if (!target_time) return std::nullopt;
   std::optional<os::TimeMs> source_time = os::LastWriteTime(step.inputs.front());
-  if (!target_time || !source_time || *target_time < *source_time) return std::nullopt;
-  return target_time;
+  if (!source_time || *target_time < *source_time) return std::nullopt;
+  return CurrentTimes{*target_time, *source_time};
 }
 
 }  // namespace
 
 bool CanBeLeftOut(const Step& step) {
   if (!step.skip_when_current || step.inputs.empty() || step.outputs.empty()) return false;
-  const std::optional<os::TimeMs> target_time = TimeOfCurrentTarget(step);
-  if (!step.make) return target_time.has_value();
-  const bool current = target_time && step.make->IsCurrent(step, *target_time);
+  const std::optional<CurrentTimes> times = TimesOfCurrentTarget(step);
+  if (!step.make) return times.has_value();
+  const bool current = times && step.make->IsCurrent(step, times->target, times->source);
   if (!current) step.make->WillRun(step);
   return current;
 }

@@ -27,6 +27,9 @@ bool IsDirectory(const std::string& path);
 bool MakeDirectories(const std::string& path);
 bool RemoveFile(const std::string& path);
 std::optional<TimeMs> LastWriteTime(const std::string& path);
+// For a name without wildcards: the last-write time of the file that
+// FileExists finds under it, in one look; nullopt when it finds none.
+std::optional<TimeMs> FileTime(const std::string& name);
 // Whole-file read in binary; nullopt when the file cannot be read.
 std::optional<std::string> ReadFile(const std::string& path);
 bool WriteFile(const std::string& path, std::string_view bytes);

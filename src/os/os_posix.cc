@@ -62,8 +62,9 @@ std::vector<std::string> MatchingFiles(const Mask& mask) {
   std::filesystem::directory_iterator it(mask.dir.empty() ? "." : mask.dir, error);
   for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
     std::string name = it->path().filename().string();
+    std::error_code not_regular;
     if (::fnmatch(pattern.c_str(), name.c_str(), FNM_PERIOD) == 0 &&
-        IsRegularFile(mask.dir + name)) {
+        it->is_regular_file(not_regular)) {
       names.push_back(std::move(name));
     }
   }
@@ -167,6 +168,12 @@ bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 std::optional<TimeMs> LastWriteTime(const std::string& path) {
   struct stat info;
   if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return ToMs(info.st_mtim);
+}
+
+std::optional<TimeMs> FileTime(const std::string& name) {
+  struct stat info;
+  if (::stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   return ToMs(info.st_mtim);
 }
 

@@ -162,6 +162,15 @@ std::optional<TimeMs> LastWriteTime(const std::string& path) {
   return FileTimeToMs(data.ftLastWriteTime);
 }
 
+std::optional<TimeMs> FileTime(const std::string& name) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (name.empty() || !GetFileAttributesExA(name.c_str(), GetFileExInfoStandard, &data) ||
+      (data.dwFileAttributes & kSkippedAttributes) != 0) {
+    return std::nullopt;
+  }
+  return FileTimeToMs(data.ftLastWriteTime);
+}
+
 std::optional<std::string> ReadFile(const std::string& path) {
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

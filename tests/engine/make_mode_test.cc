@@ -44,14 +44,16 @@ class MakeModeTest : public UnixBuildTest {
 
   void WriteOld(const std::string& file, const std::string& text) {
     tmp.Write(file, text);
-    fs::last_write_time(tmp.Path(file), fs::file_time_type::clock::now() - std::chrono::hours(1));
+    SetTime(file, std::chrono::hours(-1));
+  }
+  // The file's time set from now.
+  void SetTime(const std::string& file, fs::file_time_type::duration from_now) {
+    fs::last_write_time(tmp.Path(file), fs::file_time_type::clock::now() + from_now);
   }
   void Write(const std::string& file, const std::string& text) { tmp.Write(file, text); }
   void MakeDir(const std::string& dir) { tmp.MakeDir(dir); }
   // Newer than anything a build writes now.
-  void Touch(const std::string& file) {
-    fs::last_write_time(tmp.Path(file), fs::file_time_type::clock::now() + std::chrono::hours(1));
-  }
+  void Touch(const std::string& file) { SetTime(file, std::chrono::hours(1)); }
 
   std::unique_ptr<WdProject> App(std::vector<std::string> files = {"main.prg", "util.c"}) {
     auto project = Project(comp, std::move(files));
@@ -61,10 +63,19 @@ class MakeModeTest : public UnixBuildTest {
     return project;
   }
 
-  // The titles of the steps that ran.
+  // The titles of the steps that ran. What the build wrote is then made ten
+  // minutes older, so that a file the next build writes gets a time of its
+  // own however coarse the file system's clock.
   Titles Build(WdProject& project) {
     runner.titles.clear();
     BuildProject(ctx, project, runner, false);
+    const auto now = fs::file_time_type::clock::now();
+    for (const auto& entry : fs::recursive_directory_iterator(tmp.dir())) {
+      const auto written = fs::last_write_time(entry.path());
+      if (written > now - std::chrono::minutes(1) && written < now + std::chrono::minutes(1)) {
+        fs::last_write_time(entry.path(), now - std::chrono::minutes(10));
+      }
+    }
     return runner.titles;
   }
   Titles Build() { return Build(*App()); }
@@ -109,6 +120,15 @@ INSTANTIATE_TEST_SUITE_P(
         RebuildCase{"CHeaderThroughMinusI",
                     [](MakeModeTest& t, WdProject&) { t.Touch("include/types.h"); },
                     {"util.c", "main"}},
+        // The log knows the source's include lines at its old time only.
+        RebuildCase{"SourceWithANewIncludeLine",
+                    [](MakeModeTest& t, WdProject&) {
+                      t.Write("util.c", "#include \"new.h\"\n");
+                      t.SetTime("util.c", std::chrono::minutes(-30));
+                      t.Write("new.h", "");
+                      t.Touch("new.h");
+                    },
+                    {"util.c", "main"}},
         RebuildCase{"HarbourFlagOfTheProject",
                     [](MakeModeTest&, WdProject& p) { p.cFlagsPrg += " -dDEBUG"; },
                     {"main.prg", "main.c", "main"}},
@@ -146,13 +166,18 @@ INSTANTIATE_TEST_SUITE_P(
                     {"main"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Each entry: the target, its command, the source's time and its include
+// lines then.
 TEST_F(MakeModeTest, TheLogHoldsTheCommandOfEveryTargetAndIsReplacedWhole) {
-  Build();
+  BuildProject(ctx, *App(), runner, false);
+  auto time = [](const char* file) { return "\t" + std::to_string(*os::LastWriteTime(file)); };
   EXPECT_EQ(ReadWholeFile(kCommandLogName),
             "# tolvex command log 1\n"
-            "main.c\thb/bin/harbour -n -q -w -ihb/include -iinc main.prg\n"
-            "main.o\tcc -c -Ihb/include -Iinclude -omain.o main.c\n"
-            "util.o\tcc -c -Ihb/include -Iinclude -outil.o util.c\n");
+            "main.c\thb/bin/harbour -n -q -w -ihb/include -iinc main.prg" + time("main.prg") +
+                "\t\"defs.ch\n"
+                "main.o\tcc -c -Ihb/include -Iinclude -omain.o main.c" + time("main.c") + "\n"
+                "util.o\tcc -c -Ihb/include -Iinclude -outil.o util.c" + time("util.c") +
+                "\t<stdio.h\t\"util.h\n");
   EXPECT_EQ(os::ListDirectory("*.new*"), std::vector<std::string>{}) << "no temporary left";
 }
 
