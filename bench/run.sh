@@ -169,3 +169,69 @@ t_tool=$(TRIVIAL_CC_SPEW=$spew_bytes elapsed_ms gcc -c big.c)
 echo "   the tool alone, writing to /dev/null: $t_tool ms"
 echo "   peak memory: tolvexc ${m_tvx} KiB, cat ${m_cat} KiB" \
      "(tolvexc holds the whole output, as it must to test it for errors)"
+
+# 5. Real Harbour: a 200-module application (main.prg and 199 modules that
+# include app.ch) in make mode against hbmk2 -inc, with the machine's gcc:
+# a no-op, and a change of one module. Skipped without the shared Harbour.
+harbour=$(/work/shared/harbour/build.sh linux 2>/dev/null || true)
+if [[ -z $harbour || ! -x $harbour/bin/hbmk2 ]]; then
+  echo "5. real Harbour: skipped (no Harbour from /work/shared/harbour/build.sh linux)"
+  exit 0
+fi
+modules=${BENCH_MODULES:-200}
+mkdir -p "$work/hbapp" && cd "$work/hbapp"
+cat > tolvex.ini <<INI
+[HARBOUR]
+harbour_path=$harbour
+[C_COMPILER]
+id=gcc
+bin_path=/usr/bin
+harbour_lib_path=$harbour/lib
+def_cflags=-c -Wall
+def_syslibs=-lm -ldl
+INI
+echo '#define APPVAL 1' > app.ch
+{
+  echo 'REQUEST HB_GT_CGI_DEFAULT'
+  echo 'PROCEDURE Main()'
+  echo '   LOCAL n := 0'
+  for ((i = 1; i < modules; i++)); do printf '   n += F%03d()\n' "$i"; done
+  echo '   ? n'
+  echo 'RETURN'
+} > main.prg
+printf 'makemode=on\nobjpath=obj\ngtlib=gtcgi\noutname=app_tolvex\nmain.prg\n' > app.wdprj
+module_files=()
+for ((i = 1; i < modules; i++)); do
+  name=$(printf 'm%03d.prg' "$i")
+  printf '#include "app.ch"\nFUNCTION F%03d()\nRETURN %d + APPVAL\n' "$i" "$i" > "$name"
+  echo "$name" >> app.wdprj
+  module_files+=("$name")
+done
+hb_path="/usr/bin:/bin"
+tvx_hb() { PATH=$hb_path "$tvx" "$@"; }
+hbmk_inc() { PATH=$hb_path "$harbour/bin/hbmk2" -inc -q -gtcgi -oapp_hbmk2 main.prg "${module_files[@]}"; }
+# change_module N: a new body for the middle module, written after every build.
+change_module() {
+  printf '#include "app.ch"\nFUNCTION F100()\nRETURN %d + APPVAL\n' "$1" > m100.prg
+  touch -d '+2 seconds' m100.prg
+}
+f_tvx=$(without_pauses tvx_hb $jobs_option app.wdprj)
+f_hbmk=$(elapsed_ms hbmk_inc)
+t_tvx=$(elapsed_ms tvx_hb app.wdprj)
+n_tvx=$(without_pauses tvx_hb app.wdprj)
+t_hbmk=$(elapsed_ms hbmk_inc)
+report "5a. Harbour no-op, $modules mod." "$t_tvx" "hbmk2 -inc" "$t_hbmk" 4 "$n_tvx"
+sleep 2
+change_module 1000
+t_tvx=$(elapsed_ms tvx_hb app.wdprj)
+sleep 2
+change_module 2000
+n_tvx=$(without_pauses tvx_hb app.wdprj)
+t_hbmk=$(elapsed_ms hbmk_inc)
+# Summary; Harbour and C commands with their output; link command, output
+# and the result line.
+report "5b. Harbour, one module changed" "$t_tvx" "hbmk2 -inc" "$t_hbmk" 8 "$n_tvx"
+out_tvx=$(./app_tolvex | tr -d '\r\n ')
+out_hbmk=$(./app_hbmk2 | tr -d '\r\n ')
+echo "   (first builds: tolvexc $f_tvx ms without pauses${jobs_option:+ with -jobs}, hbmk2 -inc $f_hbmk ms;" \
+     "hbmk2 relinks nothing in a no-op, tolvexc always links; both programs print $out_tvx / $out_hbmk)"
