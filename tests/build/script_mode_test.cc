@@ -87,7 +87,7 @@ TEST_F(ScriptModeTest, MingwGuiProgram) {
                 "obj\\mingw\\util.o wendix_xp.o app_rc.o -Lhb\\lib\\mingw -Lgui\\lib  "
                 "-Wl,--allow-multiple-definition -Wl,--start-group " + libs +
                     "  -luser32 -lwinspool -lcomctl32 -lcomdlg32 -lgdiplus -lgdi32 -lole32 "
-                    "-loleaut32 -luuid -lwinmm -lws2_32 -lwsock32 -liphlpapi -Wl,--end-group",
+                    "-loleaut32 -luuid -lwinmm -lws2_32 -lwsock32 -liphlpapi -lmpr -Wl,--end-group",
             }));
   EXPECT_EQ(ReadWholeFile("wendix_xp.rc"), "1 24 \"gui/image/WindowsXP.Manifest\"");
 }
@@ -139,7 +139,7 @@ TEST_F(ScriptModeTest, COnlyProgramGetsDotIncludesAndNoHarbourLine) {
                 "mingw\\bin\\gcc -Wall -oa.exe  a.o  -Lhb\\lib\\mingw -L.  "
                 "-Wl,--allow-multiple-definition -Wl,--start-group   "
                 "-luser32 -lwinspool -lcomctl32 -lcomdlg32 -lgdiplus -lgdi32 -lole32 -loleaut32 "
-                "-luuid -lwinmm -lws2_32 -lwsock32 -liphlpapi -Wl,--end-group",
+                "-luuid -lwinmm -lws2_32 -lwsock32 -liphlpapi -lmpr -Wl,--end-group",
             }));
   EXPECT_EQ(console.text, "Harbour: No Guilib: No BuildRes: No GuiFlags: No Mt mode:No\r\n" +
                               std::string());
@@ -223,7 +223,7 @@ TEST_F(ScriptModeTest, LibraryListInOrder) {
             "-Llib\\extra -Wl,--allow-multiple-definition -Wl,--start-group  -lwdxdebug "
             "-lhbdebug -lgtwvt -lhbvmmt -lhbrtl -lhbpp -lone -ltwo three  -luser32 -lwinspool "
             "-lcomctl32 -lcomdlg32 -lgdiplus -lgdi32 -lole32 -loleaut32 -luuid -lwinmm -lws2_32 "
-            "-lwsock32 -liphlpapi -Wl,--end-group");
+            "-lwsock32 -liphlpapi -lmpr -Wl,--end-group");
 }
 
 TEST_F(ScriptModeTest, ExtraLibrariesSplitAtSpacesWithoutAComma) {
