@@ -17,7 +17,7 @@ const std::vector<CompilerRow> kCompilerRows = {
      "{path}\\brc32 -r {src} -fo{out}",
      "{path}\\tlib {f} {out} {objs}",
      "{path}\\ilink32 -L{hL} -L{gL} {dL} {f} {objs}, {out},, {libs},, {res}",
-     "", "", "", "", "ws2_32.lib import32.lib iphlpapi.lib", "cw32mt.lib", "cw32.lib"},
+     "", "", "", "", "ws2_32.lib import32.lib iphlpapi.lib", "cw32mt.lib", "cw32.lib", ""},
     {"mingw", "gcc.exe", "\\lib\\win\\mingw", "-c -Wall", "-Wall -mwindows", "-Wall", "",
      "libhbvm.a", "libwendix.a",
      "{path}\\gcc {f} -I{hi} -I{gi} -o{obj} {src}",
@@ -28,7 +28,7 @@ const std::vector<CompilerRow> kCompilerRows = {
      ".o", ".a", "-l{l}", "lib{l}.a",
      "-luser32 -lwinspool -lcomctl32 -lcomdlg32 -lgdiplus -lgdi32 -lole32 -loleaut32 "
      "-luuid -lwinmm -lws2_32 -lwsock32 -liphlpapi -lmpr",
-     "", ""},
+     "", "", "-lstdc++"},
     {"msvc", "cl.exe", "\\lib\\win\\msvc", "/TP /W3 /nologo /c", "-SUBSYSTEM:WINDOWS", "", "",
      "hbvm.lib", "wendix.lib",
      "cl.exe {f} /I{hi} /I{gi} /Fo{obj} {src}",
@@ -38,14 +38,14 @@ const std::vector<CompilerRow> kCompilerRows = {
      "", "", "", "",
      "user32.lib gdi32.lib comdlg32.lib shell32.lib comctl32.lib winspool.lib "
      "advapi32.lib winmm.lib ws2_32.lib iphlpapi.lib OleAut32.Lib Ole32.Lib",
-     "", ""},
+     "", "", ""},
     {"gcc", "gcc", "/lib/linux/gcc", "-c -Wall -Wunused `pkg-config --cflags gtk+-2.0`",
      "`pkg-config --libs gtk+-2.0`", "", "", "libhbvm.a", "libwendix.a",
      "gcc {f} -I{hi} -I{gi} -o{obj} {src}",
      "",
      "ar rc {f} {out} {objs}",
      "gcc {objs} -o{out} -L{hL} -L{gL} {dL} -Wl,--start-group {libs} -Wl,--end-group {f}",
-     ".o", ".a", "-l{l}", "lib{l}.a", "-lm -lz -lpcre -ldl", "", ""},
+     ".o", ".a", "-l{l}", "lib{l}.a", "-lm -lz -lpcre -ldl", "", "", "-lstdc++"},
 };
 
 // The row New follows: by family first, then by id.
@@ -104,6 +104,7 @@ void CopyRow(HCompiler& comp, const CompilerRow& row, const Settings& settings) 
   comp.cSysLibs = Column(row, kColSysLibs);
   comp.cSysLibsMt = Column(row, kColSysLibsMt);
   comp.cSysLibsNoMt = Column(row, kColSysLibsNoMt);
+  comp.cCppLibs = Column(row, kColCppLibs);
   CopyIfGiven(comp.cTmplLib, Column(row, kColTmplLib));
   CopyIfGiven(comp.cBinLib, Column(row, kColBinLib));
   CopyIfGiven(comp.cObjExt, Column(row, kColObjExt));

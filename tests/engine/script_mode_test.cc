@@ -51,6 +51,7 @@ TEST_F(ScriptModeTest, BorlandGuiProgram) {
   EXPECT_EQ(Lines(*project),
             (std::vector<std::string>{
                 "set COMPILER=bcc",
+                "if not exist obj\\bcc mkdir obj\\bcc",
                 "hb\\bin\\harbour -n -q -w -ihb\\include -igui\\include -oobj\\bcc\\ main.prg",
                 "bcc\\bin\\bcc32.exe -c -d -w -O2 -Ihb\\include -Igui\\include "
                 "-oobj\\bcc\\main.obj obj\\bcc\\main.c",
@@ -76,6 +77,7 @@ TEST_F(ScriptModeTest, MingwGuiProgram) {
                 "set COMPILER=mingw",
                 "set PATH=C:\\mingw\\bin",
                 "set TMP=C:\\t",
+                "if not exist obj\\mingw mkdir obj\\mingw",
                 "hb\\bin\\harbour -n -q -w -ihb\\include -igui\\include -oobj\\mingw\\ main.prg",
                 "mingw\\bin\\gcc -c -Wall -Ihb\\include -Igui\\include -oobj\\mingw\\main.o "
                 "obj\\mingw\\main.c",
@@ -105,6 +107,7 @@ TEST_F(ScriptModeTest, MicrosoftGuiProgram) {
                 "set INCLUDE=C:\\vc\\inc",
                 "set LIB=C:\\vc\\lib",
                 "set LIBPATH=C:\\Microsoft",
+                "if not exist obj\\msvc mkdir obj\\msvc",
                 "hb\\bin\\harbour -n -q -w -ihb\\include -igui\\include -oobj\\msvc\\ main.prg",
                 "cl.exe /TP /W3 /nologo /c /Ihb\\include /Igui\\include "
                 "/Foobj\\msvc\\main.obj obj\\msvc\\main.c",
@@ -254,10 +257,11 @@ TEST_F(ScriptModeTest, MakeModeLeavesOutUpToDateHarbourSourcesButNoCFile) {
   project->lMake = true;
   project->lGuiLib = false;
   std::vector<std::string> lines = Lines(*project);
-  ASSERT_EQ(lines.size(), 4u);
-  EXPECT_TRUE(StartsWith(lines[1], "gcc ")) << lines[1];
-  EXPECT_NE(lines[1].find("obj\\gcc\\main.c"), std::string::npos);
-  EXPECT_NE(lines[2].find("util.c"), std::string::npos);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[1], "if not exist obj\\gcc mkdir obj\\gcc");
+  EXPECT_TRUE(StartsWith(lines[2], "gcc ")) << lines[2];
+  EXPECT_NE(lines[2].find("obj\\gcc\\main.c"), std::string::npos);
+  EXPECT_NE(lines[3].find("util.c"), std::string::npos);
   EXPECT_TRUE(os::FileExists("obj\\gcc\\main.c")) << "make mode keeps generated files";
 }
 
@@ -319,6 +323,7 @@ TEST_F(UnixScriptModeTest, NamesWithBlanksQuotesOrBackQuotesAreQuoted) {
   project->Build(ctx, false);
   EXPECT_EQ(Script(),
             "export COMPILER='gcc'\n"
+            "mkdir -p 'my obj/gcc'\n"
             "hb/bin/harbour -n -q -w -ihb/include -o'my obj/gcc/' 'my dir/a`id`.prg'\n"
             "gcc -c -Wall -Wunused `pkg-config --cflags gtk+-2.0` -Ihb/include -I. "
             "-o'my obj/gcc/a`id`.o' 'my obj/gcc/a`id`.c'\n"

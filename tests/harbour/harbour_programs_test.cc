@@ -73,6 +73,46 @@ TEST_F(RealHarbour, LibraryMadeWithLibThenLinkedWithLAndL) {
   EXPECT_EQ(RunProgram("main"), Printed({"Hello, HARBOUR!"}));
 }
 
+// Without the C++ runtime the link fails with undefined references to
+// std::string's members and, on MinGW, __gxx_personality_seh0.
+TEST_F(RealHarbour, CppSourceIsLinkedWithTheCppRuntime) {
+  WriteIni();
+  box.Write("main.prg", CgiProgram("   ? CPP_GREETING( \"C++\" )\n"));
+  box.Write("greeting.cpp",
+            "#include <stdexcept>\n"
+            "#include <string>\n"
+            "#include \"hbapi.h\"\n"
+            "\n"
+            "HB_FUNC( CPP_GREETING )\n"
+            "{\n"
+            "   std::string text;\n"
+            "   try {\n"
+            "      text = std::string( \"Hello, \" ) + hb_parcx( 1 );\n"
+            "      throw std::runtime_error( text );\n"
+            "   } catch( const std::exception & e ) {\n"
+            "      text = std::string( e.what() ) + \"!\";\n"
+            "   }\n"
+            "   hb_retc( text.c_str() );\n"
+            "}\n");
+  RunResult r = Build({"main.prg", "greeting.cpp", "-gtcgi"});
+  EXPECT_TRUE(EndsWith(r.output, Succeeded(std::string("main") + kExe))) << r.output;
+#ifdef _WIN32
+  EXPECT_EQ(RunProgram("main", WindowsPath(TOLVEX_MINGW_RUNTIME_DIR)), Printed({"Hello, C++!"}));
+#else
+  EXPECT_EQ(RunProgram("main"), Printed({"Hello, C++!"}));
+#endif
+}
+
+// hbct, linked into every program, calls the Windows network API for
+// NETREDIR(): without mpr the link fails with undefined WNetGetConnectionW.
+TEST_F(RealHarbour, ProgramUsingHbctsNetworkFunctionsLinks) {
+  WriteIni();
+  box.Write("main.prg", CgiProgram("   ? NetRedir( \"X:\", \"\\\\nosuch\\share\" )\n"));
+  RunResult r = Build({"main.prg", "-gtcgi"});
+  EXPECT_TRUE(EndsWith(r.output, Succeeded(std::string("main") + kExe))) << r.output;
+  EXPECT_EQ(RunProgram("main"), Printed({".F."}));
+}
+
 // A library sub-project with a Harbour and a C source, a condition on the
 // platform, a keyword condition, a variable and a wildcard with exclusions.
 void WriteProject(const Sandbox& box) {

@@ -104,12 +104,16 @@ class RealHarbour : public ::testing::Test {
   }
 
   // Runs a program built in the sandbox; its output, and its exit status 0.
-  std::string RunProgram(const std::string& relative) const {
+  // `dll_dir` goes in front of PATH, where Windows looks for DLLs.
+  std::string RunProgram(const std::string& relative, const std::string& dll_dir = "") const {
     std::string output;
     int code = -1;
+    const std::string saved_path = os::GetEnv("PATH");
+    if (!dll_dir.empty()) os::SetEnv("PATH", dll_dir + ";" + saved_path);
     EXPECT_EQ(os::RunCommand(box.Path(relative) + kExe,
                              [&](std::string_view chunk) { output.append(chunk); }, &code),
               os::kRunStarted);
+    if (!dll_dir.empty()) os::SetEnv("PATH", saved_path);
     EXPECT_EQ(code, 0) << output;
     return output;
   }
