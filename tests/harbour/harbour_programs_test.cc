@@ -176,15 +176,19 @@ TEST_F(RealHarbour, HarbourExampleBuildsAndRuns) {
       << r.output;
   EXPECT_TRUE(EndsWith(r.output, Succeeded(std::string("shop") + kExe))) << r.output;
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(RunProgram("example/shop"),
-            Printed({"Item          Qty     Price      Total",
-                     "------------------------------------------",
-                     "Apples          3      0.50       1.50",
-                     "Bread           1      2.25       2.25",
-                     "Coffee          2      4.80       9.60",
-                     "------------------------------------------",
-                     "Total                            13.35",
-                     "Receipt no. 0042"}));
+  const std::vector<std::string> receipt = {"Item          Qty     Price      Total",
+                                            "------------------------------------------",
+                                            "Apples          3      0.50       1.50",
+                                            "Bread           1      2.25       2.25",
+                                            "Coffee          2      4.80       9.60",
+                                            "------------------------------------------",
+                                            "Total                            13.35",
+                                            "Receipt no. 0042"};
+  EXPECT_EQ(RunProgram("example/shop"), Printed(receipt));
+  // The example's README shows the same receipt.
+  std::string block;
+  for (const std::string& line : receipt) block += "    " + line + "\n";
+  EXPECT_NE(box.Read("example/README.md").find(block), std::string::npos);
   const std::string ini = box.Read("prog/tolvex.ini");
   EXPECT_NE(ini.find("harbour_path=" + harbour()), std::string::npos) << ini;
 }
