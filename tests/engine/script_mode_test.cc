@@ -2,6 +2,8 @@
 // and the choices of the phases that decide them.
 #include "build_fixture.h"
 
+#include <algorithm>
+
 #include "os/os.h"
 #include "util/strings.h"
 
@@ -128,6 +130,51 @@ TEST_F(ScriptModeTest, BorlandLibraryGetsEveryObjectWithAPlus) {
   tmp.Write("a.lib", "old");
   EXPECT_EQ(LastLine(*project), "bcc\\bin\\tlib  a.lib  +a.obj +b.obj");
   EXPECT_FALSE(os::FileExists("a.lib")) << "the old library is deleted in script mode too";
+}
+
+// The rules of a family hold for every compiler of that family, whatever
+// its id: none of these ids names a family.
+TEST_F(ScriptModeTest, FamilyRulesFollowTheFamilyNotTheId) {
+  auto bcc = Project(Compiler("bcc58", "bcc"), {"a.c", "b.c"});
+  bcc->lLib = true;
+  EXPECT_EQ(LastLine(*bcc), "bcc58\\bin\\tlib  a.lib  +a.obj +b.obj");
+
+  auto msvc = Project(Compiler("vc2022", "msvc"), {"a.c"});
+  msvc->cLibsPath = "lib\\extra";
+  msvc->lGuiLib = false;
+  EXPECT_NE(LastLine(*msvc).find(" /LIBPATH:lib\\extra "), std::string::npos);
+
+  auto mingw = Project(Compiler("w64", "mingw"), {"main.c", "app.rc"});
+  mingw->lGuiLinkFlag = true;
+  const std::vector<std::string> lines = Lines(*mingw);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "w64\\bin\\windres app.rc app_rc.o"),
+            lines.end());
+}
+
+// gcc links the C++ runtime only as the C++ driver: the families that run
+// it as gcc get it when a .cpp source was compiled, and only then.
+TEST_F(ScriptModeTest, CppSourceAddsTheCppRuntimeToTheLink) {
+  struct Case {
+    std::string id, family;
+    std::vector<std::string> files;
+    bool runtime;
+  } cases[] = {
+      {"w64", "mingw", {"main.c", "util.cpp"}, true},
+      {"w64", "mingw", {"main.c", "util.c"}, false},
+      {"w64", "mingw", {"main.c", "UTIL.CPP"}, true},
+      {"bcc58", "bcc", {"main.c", "util.cpp"}, false},
+      {"vc2022", "msvc", {"main.c", "util.cpp"}, false},
+  };
+  for (const Case& c : cases) {
+    auto project = Project(Compiler(c.id, c.family), c.files);
+    project->lGuiLib = false;
+    const std::string link = LastLine(*project);
+    SCOPED_TRACE(c.id + " " + c.files[1]);
+    EXPECT_EQ(link.find("stdc++") != std::string::npos, c.runtime) << link;
+    if (c.runtime) {
+      EXPECT_NE(link.find(" -liphlpapi -lmpr -lstdc++ -Wl,--end-group"), std::string::npos);
+    }
+  }
 }
 
 TEST_F(ScriptModeTest, COnlyProgramGetsDotIncludesAndNoHarbourLine) {
