@@ -80,7 +80,7 @@ void MakeState::Save() {
   std::lock_guard<std::mutex> lock(mutex_);
   for (auto& [file, log] : logs_) {
     if (!log.changed()) continue;
-    if (!os::ReplaceFile(file, log.Serialize())) os::RemoveFile(file);
+    if (!os::ReplaceFileContent(file, log.Serialize())) os::RemoveFile(file);
     log.MarkSaved();
   }
 }

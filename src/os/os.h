@@ -37,9 +37,9 @@ bool WriteFile(const std::string& path, std::string_view bytes);
 // the same directory and renamed over the old one, so that a reader sees
 // the old file or the new one, never a part, and a failed write leaves the
 // old file as it was.
-bool ReplaceFile(const std::string& path, std::string_view bytes);
-// Adds `bytes` at the end of an existing file and flushes them to the disk;
-// false when there is no such file or the bytes could not all be written.
+bool ReplaceFileContent(const std::string& path, std::string_view bytes);
+// Adds `bytes` at the end of an existing file; false when there is no such
+// file or the bytes could not all be written.
 bool AppendToFile(const std::string& path, std::string_view bytes);
 // Adds the owner's execute permission (no-op where there is none).
 bool AddOwnerExecute(const std::string& path);

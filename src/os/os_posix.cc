@@ -203,7 +203,7 @@ bool WriteFile(const std::string& path, std::string_view bytes) {
   return ::close(fd) == 0 && written;
 }
 
-bool ReplaceFile(const std::string& path, std::string_view bytes) {
+bool ReplaceFileContent(const std::string& path, std::string_view bytes) {
   const std::string temporary = path + ".new" + std::to_string(::getpid());
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return false;
@@ -217,7 +217,7 @@ bool ReplaceFile(const std::string& path, std::string_view bytes) {
 bool AppendToFile(const std::string& path, std::string_view bytes) {
   int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   if (fd < 0) return false;
-  bool written = WriteAll(fd, bytes) && ::fdatasync(fd) == 0;
+  bool written = WriteAll(fd, bytes);
   return ::close(fd) == 0 && written;
 }
 

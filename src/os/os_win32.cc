@@ -200,7 +200,7 @@ bool WriteFile(const std::string& path, std::string_view bytes) {
   return CloseHandle(file) && ok;
 }
 
-bool ReplaceFile(const std::string& path, std::string_view bytes) {
+bool ReplaceFileContent(const std::string& path, std::string_view bytes) {
   const std::string temporary = path + ".new" + std::to_string(GetCurrentProcessId());
   if (WriteFile(temporary, bytes) &&
       MoveFileExA(temporary.c_str(), path.c_str(),
@@ -219,7 +219,7 @@ bool AppendToFile(const std::string& path, std::string_view bytes) {
   bool ok = bytes.size() < (1u << 30) &&
             ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
                         nullptr) &&
-            written == bytes.size() && FlushFileBuffers(file);
+            written == bytes.size();
   return CloseHandle(file) && ok;
 }
 

@@ -31,6 +31,39 @@ class OsFiles : public ::testing::Test {
   TempDir tmp;
 };
 
+// FileTime finds what FileExists finds, and gives its time.
+TEST_F(OsFiles, FileTimeOfExactNamesIsThatOfTheFileFileExistsFinds) {
+  for (const char* name : {"a.prg", ".wdprj", "sub/x.prg", "dir.prg", "none.prg", "none/a.prg"}) {
+    EXPECT_EQ(FileTime(P(name)).has_value(), FileExists(P(name))) << name;
+  }
+  EXPECT_EQ(FileTime(P("a.prg")), LastWriteTime(P("a.prg")));
+}
+
+TEST_F(OsFiles, ReplaceFileContentPutsTheBytesInPlaceAndLeavesNothingBeside) {
+  EXPECT_TRUE(ReplaceFileContent(P("a.prg"), "new"));
+  EXPECT_TRUE(ReplaceFileContent(P("fresh.txt"), "made"));
+  EXPECT_EQ(ReadFile(P("a.prg")), "new");
+  EXPECT_EQ(ReadFile(P("fresh.txt")), "made");
+  EXPECT_FALSE(ReplaceFileContent(P("none/a.prg"), "x"));
+  EXPECT_FALSE(ReplaceFileContent(P("dir.prg"), "x"));
+  EXPECT_TRUE(IsDirectory(P("dir.prg")));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(tmp.dir())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".hidden.prg", ".wdprj", "B.prg", "a.prg",
+                                             "a[1].prg", "b.prg", "dir.prg", "fresh.txt", "sub",
+                                             "util.c"}));
+}
+
+TEST_F(OsFiles, AppendToFileAddsToAnExistingFileOnly) {
+  EXPECT_TRUE(AppendToFile(P("a.prg"), "yz\n"));
+  EXPECT_EQ(ReadFile(P("a.prg")), "xyz\n");
+  EXPECT_FALSE(AppendToFile(P("none.prg"), "x"));
+  EXPECT_FALSE(FileExists(P("none.prg")));
+}
+
 TEST_F(OsFiles, ExactNamesAreRegularFilesDotFilesIncluded) {
   EXPECT_TRUE(FileExists(P("a.prg")));
   EXPECT_TRUE(FileExists(P("sub/x.prg")));
