@@ -70,10 +70,10 @@ Step CompileStep(BuildRun& run, std::string command, const std::string& source,
   step.inputs = {source};
   step.outputs = {target};
   step.skip_when_current = run.project.lMake;
-  if (run.project.lMake) {
-    step.make = run.make;
-    step.includes = includes;
-  }
+  // Without make mode too, so that a target a later make-mode build would
+  // find loses its log entry while this build writes it.
+  step.make = run.make;
+  if (run.project.lMake) step.includes = includes;
   step.judge = std::move(judge);
   if (!run.project.lMake) step.done = [&run, target] { run.erase.push_back(target); };
   return step;

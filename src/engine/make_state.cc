@@ -69,7 +69,7 @@ void MakeState::Ran(const Step& step, bool succeeded) {
   if (before != time_before_.end()) time_before_.erase(before);
   CommandLog& log = LogFor(CommandLogFile(target));
   const std::optional<os::TimeMs> source_time = os::LastWriteTime(step.inputs.front());
-  if (succeeded && written && rewritten) {
+  if (succeeded && written && rewritten && step.skip_when_current) {
     log.Record(target, EntryFor(step, source_time));
   } else {
     log.Forget(target);

@@ -32,7 +32,7 @@ class MakeState {
   // leaves it out of date.
   void WillRun(const Step& step);
   // The step ran; `succeeded`: its tool ended with success and its result
-  // was judged good.
+  // was judged good. Only a make-mode step is logged.
   void Ran(const Step& step, bool succeeded);
   // Writes every log that changed, each replaced as a whole. Nothing is
   // shown; a log that cannot be written is removed, so that its targets are

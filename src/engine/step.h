@@ -30,7 +30,8 @@ struct Step {
   bool skip_when_current = false;
   // Make mode's record of the run (make_state.h): when set, the target is
   // current only if it was made by this very command and no header of the
-  // source, read with this include syntax, is newer than it.
+  // source, read with this include syntax, is newer than it. Without
+  // make mode it only takes the target's log entry away when the step runs.
   MakeState* make = nullptr;
   IncludeSyntax includes = IncludeSyntax::kNone;
   // The build script has the step even when its target is up to date now.

@@ -34,7 +34,11 @@ std::optional<CurrentTimes> TimesOfCurrentTarget(const Step& step) {
 }  // namespace
 
 bool CanBeLeftOut(const Step& step) {
-  if (!step.skip_when_current || step.inputs.empty() || step.outputs.empty()) return false;
+  if (step.inputs.empty() || step.outputs.empty()) return false;
+  if (!step.skip_when_current) {
+    if (step.make) step.make->WillRun(step);
+    return false;
+  }
   const std::optional<CurrentTimes> times = TimesOfCurrentTarget(step);
   if (!step.make) return times.has_value();
   const bool current = times && step.make->IsCurrent(step, times->target, times->source);

@@ -249,6 +249,27 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"ErrorWordWithSuccess", true, {"util.c:1: error: x", 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A build without make mode deletes what it made, but not the object of a
+// step that failed; the next make-mode build must not take that object for
+// the one its log knows.
+TEST_F(MakeModeTest, AFailedBuildWithoutMakeModeLeavesItsTargetOutOfDate) {
+  ASSERT_EQ(Build(), kEverything);
+  const std::string log = ReadWholeFile(kCommandLogName);
+  auto plain = App();
+  plain->lMake = false;
+  plain->lExitOnErr = true;
+  runner.Script("util.c", {"util.c:1: error: x", 1});
+  Build(*plain);
+  ASSERT_TRUE(os::FileExists("util.o"));
+  EXPECT_EQ(ReadWholeFile(kCommandLogName), log + CommandLog::ForgetLine("main.c") +
+                                                CommandLog::ForgetLine("main.o") +
+                                                CommandLog::ForgetLine("util.o"))
+      << "the entries of what ran are taken away; nothing else is written";
+  runner.Script("util.c", {});
+  EXPECT_EQ(Build(), (Titles{"main.prg", "main.c", "util.c", "main"}))
+      << "main.c and main.o were deleted";
+}
+
 // A build cut off while a tool runs leaves no log entry on the disk for the
 // target that tool was writing.
 TEST_F(MakeModeTest, ARunCutOffLeavesItsTargetOutOfDate) {
