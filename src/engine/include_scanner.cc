@@ -163,8 +163,10 @@ std::vector<IncludeLine> FindIncludes(std::string_view text, IncludeSyntax synta
 }
 
 std::vector<SearchDirectory> CommandIncludeDirectories(std::string_view command,
-                                                       IncludeSyntax syntax, bool unix_rules) {
+                                                       IncludeSyntax syntax, bool unix_rules,
+                                                       bool* include_variable) {
   std::vector<SearchDirectory> dirs;
+  if (include_variable) *include_variable = true;
   const std::vector<std::string> words = PlainWords(command);
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string& word = words[i];
@@ -173,9 +175,12 @@ std::vector<SearchDirectory> CommandIncludeDirectories(std::string_view command,
       continue;
     }
     const bool option = word.size() > 2 && (word[0] == '-' || (!unix_rules && word[0] == '/'));
-    if (option && std::tolower(static_cast<unsigned char>(word[1])) == 'i') {
-      AddHarbourDirectories(dirs, std::string_view(word).substr(2), unix_rules);
+    if (!option || std::tolower(static_cast<unsigned char>(word[1])) != 'i') continue;
+    if (word.size() == 3 && (word[2] == '-' || word[2] == '+')) {
+      if (include_variable) *include_variable = word[2] == '+';
+      continue;
     }
+    AddHarbourDirectories(dirs, std::string_view(word).substr(2), unix_rules);
   }
   return dirs;
 }
@@ -221,11 +226,16 @@ const IncludeScanner::Search& IncludeScanner::SearchFor(const std::string& sourc
                                                         IncludeSyntax syntax) {
   std::vector<SearchDirectory> dirs;
   if (syntax == IncludeSyntax::kHarbour) dirs.push_back({FileDirectory(source), false});
-  for (SearchDirectory& dir : CommandIncludeDirectories(command, syntax, unix_rules_)) {
+  bool include_variable = false;
+  for (SearchDirectory& dir :
+       CommandIncludeDirectories(command, syntax, unix_rules_, &include_variable)) {
     dirs.push_back(std::move(dir));
   }
-  if (syntax == IncludeSyntax::kHarbour && !harbour_include_.empty()) {
-    dirs.push_back({harbour_include_, false});
+  if (syntax == IncludeSyntax::kHarbour) {
+    if (include_variable) {
+      AddHarbourDirectories(dirs, os::GetEnv("INCLUDE"), unix_rules_);
+    }
+    if (!harbour_include_.empty()) dirs.push_back({harbour_include_, false});
   }
   std::string key(1, syntax == IncludeSyntax::kC ? 'c' : 'h');
   for (const SearchDirectory& dir : dirs) key += (dir.quoted_only ? "\1q" : "\1") + dir.path;

@@ -20,8 +20,9 @@ enum class IncludeSyntax {
   kNone,
   // #include "name" or <name>, the directive written in any case and
   // shortened to four letters or more; names are looked for in the source's
-  // directory (for "name"), then in the -i directories, then in the Harbour
-  // include directory, for every level alike.
+  // directory (for "name"), then in the -i directories, then in those of the
+  // INCLUDE variable (unless -i- says not to), then in the Harbour include
+  // directory, for every level alike.
   kHarbour,
   // #include "name" or <name>; "name" is looked for in the directory of the
   // file that holds the line first, then both in the -I directories.
@@ -52,8 +53,11 @@ struct SearchDirectory {
 // -i<dir> (also /i, -I, /I) for Harbour, whose values may list several
 // directories; -I<dir> or -I <dir>, -isystem, -idirafter, -iquote and any
 // other -i<dir> for C, and /I on Windows. Back-quoted parts are not run.
+// `include_variable`, when given, tells whether Harbour also searches the
+// INCLUDE variable's directories: yes, unless the last of -i- and -i+ is -i-.
 std::vector<SearchDirectory> CommandIncludeDirectories(std::string_view command,
-                                                       IncludeSyntax syntax, bool unix_rules);
+                                                       IncludeSyntax syntax, bool unix_rules,
+                                                       bool* include_variable = nullptr);
 
 class IncludeScanner {
  public:

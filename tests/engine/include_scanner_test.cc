@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "config/scoped_env.h"
 #include "util/temp_dir.h"
 
 namespace tolvex::testing {
@@ -77,6 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         DirectoryCase{"harbour -n /ic:\\hb\\include;inc -i'my dir' a.prg", kHb, false,
                       {"c:\\hb\\include", "inc", "my dir"}},
         DirectoryCase{"harbour /iinc a.prg", kHb, true, {}},
+        DirectoryCase{"harbour -i- -i+ -iinc a.prg", kHb, true, {"inc"}},
         DirectoryCase{"gcc -c -I/hb/include -I . -iquote q -isystem s -idirafter=x -o a.o a.c",
                       kC, true, {"/hb/include", ".", "q:q", "s", "=x"}},
         DirectoryCase{"gcc -include pre.h -imacros m.h -isysroot /r -ifoo -I", kC, true, {"foo"}},
@@ -121,6 +123,18 @@ TEST_F(IncludeScannerTest, HarbourResolvesEveryLevelFromTheSourcesDirectory) {
   IncludeScanner fresh("hbinc", true);
   EXPECT_EQ(fresh.NewestInclude("src/main.prg", "harbour -iinc src/main.prg", kHb),
             TimeOf("hbinc/std.ch"));
+}
+
+// Harbour also searches the INCLUDE variable's directories, after the -i
+// ones, unless -i- tells it not to.
+TEST_F(IncludeScannerTest, HarbourSearchesTheIncludeVariableUnlessTold) {
+  Write("main.prg", "#include \"env.ch\"\n");
+  Write("one/env.ch", "", -20);
+  Write("two/env.ch", "", -10);
+  ScopedEnv env(ScopedEnv::Values{{"INCLUDE", "none:two"}});
+  EXPECT_EQ(Newest("main.prg", "harbour main.prg", kHb), TimeOf("two/env.ch"));
+  EXPECT_EQ(Newest("main.prg", "harbour -ione main.prg", kHb), TimeOf("one/env.ch"));
+  EXPECT_EQ(Newest("main.prg", "harbour -i- main.prg", kHb), std::nullopt);
 }
 
 // C looks beside the file that holds the line for "name", and only in the
