@@ -71,6 +71,7 @@ class MakeModeTest : public UnixBuildTest {
     BuildProject(ctx, project, runner, false);
     const auto now = fs::file_time_type::clock::now();
     for (const auto& entry : fs::recursive_directory_iterator(tmp.dir())) {
+      if (!entry.is_regular_file()) continue;
       const auto written = fs::last_write_time(entry.path());
       if (written > now - std::chrono::minutes(1) && written < now + std::chrono::minutes(1)) {
         fs::last_write_time(entry.path(), now - std::chrono::minutes(10));

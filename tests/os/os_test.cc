@@ -40,6 +40,17 @@ TEST_F(OsFiles, FileTimeOfExactNamesIsThatOfTheFileFileExistsFinds) {
 }
 
 TEST_F(OsFiles, ReplaceFileContentPutsTheBytesInPlaceAndLeavesNothingBeside) {
+  auto names = [this] {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(tmp.dir())) {
+      found.push_back(entry.path().filename().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  std::vector<std::string> expected = names();
+  expected.push_back("fresh.txt");
+  std::sort(expected.begin(), expected.end());
   EXPECT_TRUE(ReplaceFileContent(P("a.prg"), "new"));
   EXPECT_TRUE(ReplaceFileContent(P("fresh.txt"), "made"));
   EXPECT_EQ(ReadFile(P("a.prg")), "new");
@@ -47,14 +58,7 @@ TEST_F(OsFiles, ReplaceFileContentPutsTheBytesInPlaceAndLeavesNothingBeside) {
   EXPECT_FALSE(ReplaceFileContent(P("none/a.prg"), "x"));
   EXPECT_FALSE(ReplaceFileContent(P("dir.prg"), "x"));
   EXPECT_TRUE(IsDirectory(P("dir.prg")));
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(tmp.dir())) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{".hidden.prg", ".wdprj", "B.prg", "a.prg",
-                                             "a[1].prg", "b.prg", "dir.prg", "fresh.txt", "sub",
-                                             "util.c"}));
+  EXPECT_EQ(names(), expected);
 }
 
 TEST_F(OsFiles, AppendToFileAddsToAnExistingFileOnly) {
