@@ -45,6 +45,17 @@ elapsed_ms() {
   end=$(now_ms)
   echo $((end - start))
 }
+# best_ms RUNS COMMAND...: the shortest of RUNS runs, for figures of a build
+# that changes nothing, where one run is at the mercy of the machine's load.
+best_ms() {
+  local runs=$1 best=-1 t i
+  shift
+  for ((i = 0; i < runs; i++)); do
+    t=$("$@")
+    if ((best < 0 || t < best)); then best=$t; fi
+  done
+  echo "$best"
+}
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0) b = 1; printf "%.2f", a / b }'; }
 # report NAME TOLVEX_MS PEER_NAME PEER_MS PAUSES NO_PAUSE_MS: the second
 # tolvexc figure is the same run with the progress pauses taken out.
@@ -124,14 +135,15 @@ if (cd "$work/probe" && LD_PRELOAD="$work/no_pause.so" "$tvx" -jobs probe.c >/de
 fi
 f_tvx=$(without_pauses "$tvx" $jobs_option app.wdprj)
 f_ninja=$(elapsed_ms ninja)
-t_tvx=$(elapsed_ms "$tvx" app.wdprj)
-n_tvx=$(without_pauses "$tvx" app.wdprj)
-t_ninja=$(elapsed_ms ninja)
+t_tvx=$(best_ms 3 elapsed_ms "$tvx" app.wdprj)
+n_tvx=$(best_ms 3 without_pauses "$tvx" app.wdprj)
+t_ninja=$(best_ms 3 elapsed_ms ninja)
 compiled=$(LD_PRELOAD="$work/no_pause.so" "$tvx" app.wdprj | grep -c '^\*\*\* .*\.c \*\*\*' || true)
-# The summary, the link command, its output and the result line.
+# The summary, the link command, its output and the result line; each
+# figure the best of three runs.
 report "2. make-mode no-op, $sources" "$t_tvx" "ninja (no-op)" "$t_ninja" 4 "$n_tvx"
 if [[ -n $jobs_option ]]; then
-  j_tvx=$(without_pauses "$tvx" -jobs app.wdprj)
+  j_tvx=$(best_ms 3 without_pauses "$tvx" -jobs app.wdprj)
   printf '%-30s   with -jobs, without pauses %d ms, ratio %s\n' "" "$j_tvx" "$(ratio "$j_tvx" "$t_ninja")"
 else
   echo "   (this tolvexc has no -jobs)"
@@ -217,9 +229,9 @@ change_module() {
 }
 f_tvx=$(without_pauses tvx_hb $jobs_option app.wdprj)
 f_hbmk=$(elapsed_ms hbmk_inc)
-t_tvx=$(elapsed_ms tvx_hb app.wdprj)
-n_tvx=$(without_pauses tvx_hb app.wdprj)
-t_hbmk=$(elapsed_ms hbmk_inc)
+t_tvx=$(best_ms 3 elapsed_ms tvx_hb app.wdprj)
+n_tvx=$(best_ms 3 without_pauses tvx_hb app.wdprj)
+t_hbmk=$(best_ms 3 elapsed_ms hbmk_inc)
 report "5a. Harbour no-op, $modules mod." "$t_tvx" "hbmk2 -inc" "$t_hbmk" 4 "$n_tvx"
 sleep 2
 change_module 1000

@@ -100,15 +100,11 @@ void AddHarbourDirectories(std::vector<SearchDirectory>& dirs, std::string_view 
   }
 }
 
-// gcc's -i options that name no include directory; those that stand alone
-// take the next word.
-bool IsOtherIOption(std::string_view word) {
-  for (std::string_view option : {"-include", "-imacros", "-iprefix", "-iwithprefixbefore",
-                                  "-iwithprefix", "-isysroot", "-imultilib", "-imultiarch"}) {
-    if (word.substr(0, option.size()) == option) return true;
-  }
-  return false;
-}
+// gcc's -i options that name no include directory; one that stands alone
+// takes the next word. A longer name comes before its beginning.
+constexpr std::string_view kOtherIOptions[] = {
+    "-include", "-imacros", "-iprefix", "-iwithprefixbefore", "-iwithprefix",
+    "-isysroot", "-imultilib", "-imultiarch"};
 
 void AddCDirectory(std::vector<SearchDirectory>& dirs, const std::vector<std::string>& words,
                    std::size_t& i, bool unix_rules) {
@@ -127,11 +123,9 @@ void AddCDirectory(std::vector<SearchDirectory>& dirs, const std::vector<std::st
   if (StartsWith(word, "-iquote")) return value_after(7, true);
   if (StartsWith(word, "-isystem")) return value_after(8, false);
   if (StartsWith(word, "-idirafter")) return value_after(10, false);
-  if (IsOtherIOption(word)) {
-    if (word == "-include" || word == "-imacros" || word == "-iprefix" || word == "-isysroot" ||
-        word == "-iwithprefix" || word == "-iwithprefixbefore") {
-      ++i;
-    }
+  for (std::string_view option : kOtherIOptions) {
+    if (!StartsWith(word, option)) continue;
+    if (word.size() == option.size()) ++i;
     return;
   }
   if (word.size() > 2) dirs.push_back({word.substr(2), false});
