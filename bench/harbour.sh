@@ -213,7 +213,7 @@ jobs_row() {
   if [ "$has_jobs" = yes ]; then
     row "$1" "$2" "$3" "$4"
   else
-    printf '%-40s %10s\n' "$1" "n/a (no -jobs yet)"
+    printf '%-40s %10s   %-22s %10s\n' "$1" "n/a (no -jobs yet)" "$3" "$(figure "$4")"
   fi
 }
 
