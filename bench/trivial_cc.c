@@ -1,8 +1,9 @@
 /* A stand-in C compiler, librarian and linker for the benchmarks: it only
  * creates the file named by "-o<file>", "-o <file>" or, after "rc", the
  * archive name. With TRIVIAL_CC_SPEW=<bytes> a compile ("-c") first
- * writes that many bytes to standard output. With "-MF <file>" it writes a
- * gcc depfile there: the output, the source and the files its
+ * writes that many bytes to standard output: lines of "x", or the lines of
+ * TRIVIAL_CC_SPEW_LINE when that is set. With "-MF <file>" it writes a gcc
+ * depfile there: the output, the source and the files its
  * `#include "name"` lines name in the "-I<dir>" directories. */
 #include <stdio.h>
 #include <stdlib.h>
@@ -16,11 +17,18 @@ static void touch(const char *path) {
 static void spew(long long bytes) {
   static char line[4096];
   static char buffer[1 << 20];
+  const char *text = getenv("TRIVIAL_CC_SPEW_LINE");
+  size_t size = sizeof line;
   setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
   memset(line, 'x', sizeof line);
   line[sizeof line - 1] = '\n';
+  if (text && strlen(text) + 1 < sizeof line) {
+    size = strlen(text) + 1;
+    memcpy(line, text, size - 1);
+    line[size - 1] = '\n';
+  }
   while (bytes > 0) {
-    size_t n = bytes < (long long)sizeof line ? (size_t)bytes : sizeof line;
+    size_t n = bytes < (long long)size ? (size_t)bytes : size;
     fwrite(line, 1, n, stdout);
     bytes -= (long long)n;
   }

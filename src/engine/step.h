@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/include_scanner.h"
+#include "process/output_buffer.h"
 
 namespace tolvex {
 
@@ -17,7 +18,7 @@ class MakeState;
 // What one run of a tool gave.
 struct StepResult {
   bool started = false;  // false: the tool could not be started
-  std::string output;    // its standard output and standard error, whole
+  OutputBuffer output;   // its standard output and standard error, whole
   int exit_code = 0;
 };
 
