@@ -2,7 +2,9 @@
 # The real comparison: one generated Harbour application, built side by side
 # in one run by tolvexc and by hbmk2 with the real Harbour compiler and gcc,
 # every program run and its output checked. Prints each time (the best of
-# BENCH_ROUNDS rounds) and its ratio to the matching hbmk2 run.
+# BENCH_ROUNDS rounds) and its ratio to the matching hbmk2 run: full builds,
+# then make mode against hbmk2 -inc (a build that changes nothing, and one
+# after a change of one module).
 #   bench/harbour.sh [path/to/tolvexc]     (default: build/tolvexc)
 # Harbour: $TOLVEX_HARBOUR (the Harbour root, or a script that prints it when
 # given "linux"), else shared/harbour/build.sh beside the repository or above.
@@ -144,16 +146,12 @@ fi
 # --- Measuring ---------------------------------------------------------------
 now_ms() { date +%s%3N; }
 declare -A best
-# build NAME COMMAND...: builds in a fresh copy of the sources, runs the
-# program and checks its output; keeps the best time of NAME. A failed build
-# or a wrong output is reported and counts as no figure.
-build() {
-  local name=$1 dir="$work/runs/$1" start end
+# measure NAME COMMAND...: builds in the current directory, runs the program
+# and checks its output; keeps the best time of NAME. A failed build or a
+# wrong output is reported and counts as no figure.
+measure() {
+  local name=$1 start end said ms old
   shift
-  rm -rf "$dir"
-  mkdir -p "$work/runs"
-  cp -r "$src" "$dir"
-  cd "$dir"
   start=$(now_ms)
   if ! "$@" >build.log 2>&1; then
     echo "warning: $name: the build failed; its log ends:" >&2
@@ -162,15 +160,24 @@ build() {
     return
   fi
   end=$(now_ms)
-  local said
   said=$(./app 2>&1 || true)
   if [ "$said" != "$expected_output" ]; then
     echo "warning: $name: the program said \"$said\", not \"$expected_output\"" >&2
     best[$name]=failed
     return
   fi
-  local ms=$((end - start)) old=${best[$name]:-}
+  ms=$((end - start)) old=${best[$name]:-}
   if [ -z "$old" ] || { [ "$old" != failed ] && ((ms < old)); }; then best[$name]=$ms; fi
+}
+# build NAME COMMAND...: measures a build in a fresh copy of the sources.
+build() {
+  local name=$1 dir="$work/runs/$1"
+  shift
+  rm -rf "$dir"
+  mkdir -p "$work/runs"
+  cp -r "$src" "$dir"
+  cd "$dir"
+  measure "$name" "$@"
 }
 no_pause() { LD_PRELOAD="$work/no_pause.so" "$@"; }
 
@@ -229,3 +236,55 @@ row "  with the gcc row's pkg-config call" pkg "without it" nopause
 echo "  tolvexc runs $((2 * modules + 1)) Harbour and gcc steps for the modules, $c_files more" \
      "compiles and the link, one process each;"
 echo "  hbmk2 runs the Harbour compiler inside itself and hands gcc all C files in one call."
+
+# --- Make mode ---------------------------------------------------------------
+# The same application in make mode, from a project file, against hbmk2
+# -inc, each in a directory of its own: a first build, then builds that
+# change nothing, then builds after one module was changed (a comment line
+# more, written after the last build).
+make_dir="$work/make"
+rm -rf "$make_dir" && mkdir -p "$make_dir"
+cp -r "$src" "$make_dir/tolvexc" && cp -r "$src" "$make_dir/hbmk2"
+{
+  printf 'makemode=on\nobjpath=obj\nguilib=\ngtlib=gtcgi\noutname=app\n'
+  printf '%s\n' "${sources[@]}"
+} > "$make_dir/tolvexc/app.wdprj"
+jobs_option=()
+if [ "$has_jobs" = yes ]; then jobs_option=(-jobs); fi
+# timed NAME DIR COMMAND...: measures a build in DIR, as it stands.
+timed() {
+  local name=$1
+  cd "$2"
+  shift 2
+  measure "$name" "$@"
+}
+change_module() {
+  echo "// changed $2" >> "$1/m100.prg"
+  touch -d '+2 seconds' "$1/m100.prg"
+  sleep 2
+}
+make_tvx() { "$@" "${jobs_option[@]}" app.wdprj; }
+hbmk2_inc() { "$hbmk2" -inc -q0 -oapp "${sources[@]}"; }
+timed make_first "$make_dir/tolvexc" make_tvx no_pause "$tvx"
+timed inc_first "$make_dir/hbmk2" hbmk2_inc
+timed noop_default "$make_dir/tolvexc" "$tvx" app.wdprj
+for ((round = 1; round <= rounds; round++)); do
+  timed noop "$make_dir/tolvexc" no_pause "$tvx" app.wdprj
+  timed inc_noop "$make_dir/hbmk2" hbmk2_inc
+done
+change_module "$make_dir/tolvexc" default
+timed one_default "$make_dir/tolvexc" "$tvx" app.wdprj
+for ((round = 1; round <= rounds; round++)); do
+  change_module "$make_dir/tolvexc" "$round"
+  timed one "$make_dir/tolvexc" no_pause "$tvx" app.wdprj
+  change_module "$make_dir/hbmk2" "$round"
+  timed inc_one "$make_dir/hbmk2" hbmk2_inc
+done
+echo "Make mode (a project file with makemode=on) against hbmk2 -inc:"
+row "  first build${jobs_option:+ (-jobs)}, pauses taken out" make_first "hbmk2 -inc" inc_first
+row "  nothing changed (default)" noop_default "hbmk2 -inc" inc_noop
+row "  nothing changed, pauses taken out" noop "hbmk2 -inc" inc_noop
+row "  one module changed (default)" one_default "hbmk2 -inc" inc_one
+row "  one module changed, pauses taken out" one "hbmk2 -inc" inc_one
+echo "  tolvexc links on every build, as its make mode always does; hbmk2 -inc links only" \
+     "when an object changed."
