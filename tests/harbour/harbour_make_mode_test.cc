@@ -40,7 +40,7 @@ class HarbourMakeMode : public RealHarbour {
 
   RunResult BuildApp() const {
     RunResult r = Build({"app"});
-    EXPECT_TRUE(EndsWith(r.output, Succeeded("main"))) << r.output;
+    EXPECT_TRUE(EndsWith(r.output, Succeeded(std::string("main") + kExe))) << r.output;
     return r;
   }
 };
