@@ -49,6 +49,10 @@ struct Settings {
   bool lCreateScr = false;
   std::string cScript;
 
+  // -jobs: how many tools a build runs at once; 0 without the option, for
+  // the serial build.
+  int nJobs = 0;
+
   bool lUnix() const { return platform.lUnix; }
   const std::string& cExeExt() const { return platform.cExeExt; }
 };

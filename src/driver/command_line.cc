@@ -1,5 +1,7 @@
 #include "driver/command_line.h"
 
+#include <algorithm>
+
 #include "config/context.h"
 #include "os/os.h"
 #include "process/messages.h"
@@ -149,6 +151,28 @@ bool ApplyLateOption(Context& ctx, CommandLine& cl, std::string_view text) {
   return true;
 }
 
+constexpr int kMaxJobs = 256;
+
+// "-jobs" (one tool per core) or "-jobs=<n>", n from 1 to kMaxJobs; false
+// for any other text, a bad count included.
+bool ApplyJobsOption(Context& ctx, std::string_view text) {
+  if (text == "jobs") {
+    ctx.settings.nJobs = std::clamp(os::ProcessorCount(), 1, kMaxJobs);
+    return true;
+  }
+  if (!StartsWith(text, "jobs=")) return false;
+  std::string_view digits = text.substr(5);
+  if (digits.empty() || digits.size() > 3) return false;
+  int jobs = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return false;
+    jobs = jobs * 10 + (c - '0');
+  }
+  if (jobs < 1 || jobs > kMaxJobs) return false;
+  ctx.settings.nJobs = jobs;
+  return true;
+}
+
 bool ApplyOption(Context& ctx, CommandLine& cl, std::string_view text) {
   if (text == "bcc" || text == "mingw" || text == "msvc") {
     cl.project.compiler = ctx.compilers.FindById(std::string(text));
@@ -158,7 +182,7 @@ bool ApplyOption(Context& ctx, CommandLine& cl, std::string_view text) {
     return true;
   }
   if (ApplyFlagOption(ctx, cl, text) || ApplyValueOption(ctx, cl, text) ||
-      ApplyLateOption(ctx, cl, text)) {
+      ApplyLateOption(ctx, cl, text) || ApplyJobsOption(ctx, text)) {
     return true;
   }
   return Stop(ctx, text, kWrongOption);

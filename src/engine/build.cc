@@ -3,12 +3,15 @@
 // phases, and the ending that restores, writes and erases.
 #include "engine/build.h"
 
+#include <algorithm>
+
 #include "engine/build_run.h"
 #include "engine/check_options.h"
 #include "engine/compile_phases.h"
 #include "engine/compiler_environment.h"
 #include "engine/link_phases.h"
 #include "engine/output_file.h"
+#include "engine/parallel_runner.h"
 #include "engine/script_writer.h"
 #include "engine/serial_runner.h"
 #include "config/context.h"
@@ -123,9 +126,17 @@ std::string Finish(BuildRun& run, bool lSub) {
 
 }  // namespace
 
-std::unique_ptr<StepRunner> MakeStepRunner(const Context& ctx) {
+// A parallel build does without the progress pauses, and an interruption
+// ends its tools as well.
+std::unique_ptr<StepRunner> MakeStepRunner(Context& ctx) {
   if (ctx.settings.lCreateScr) return std::make_unique<ScriptWriter>();
-  return std::make_unique<SerialRunner>();
+  const int jobs = ctx.settings.nJobs;
+  if (jobs == 0) return std::make_unique<SerialRunner>();
+  ctx.lPauses = false;
+  os::CatchInterrupts();
+  const ParallelLimits limits{jobs, std::min(jobs, os::ProcessorCount())};
+  return std::make_unique<ParallelRunner>(
+      ctx.console, limits, [](const Step& step) { return RunTool(step.command); });
 }
 
 std::string BuildProject(Context& ctx, WdProject& project, StepRunner& runner, bool lClean,

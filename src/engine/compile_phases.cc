@@ -124,6 +124,7 @@ void CPhase(BuildRun& run) {
                                                             : NeverAnError));
     // The build script compiles every C file, whatever is up to date now.
     step.scripted_always = true;
+    step.may_run_remotely = true;
     run.Submit(std::move(step));
     run.objects.push_back(target);
   }

@@ -29,6 +29,10 @@ struct Step {
   // The outputs are deleted before the tool runs, so that an old one cannot
   // pass for a new one.
   bool remove_outputs_first = false;
+  // The tool may run on another machine (a C compile through a compiler
+  // launcher), so a parallel build may run more of these than there are
+  // cores here.
+  bool may_run_remotely = false;
   // When the step is reached and not left out, before its command runs or
   // goes into the script.
   std::function<void()> before;

@@ -57,6 +57,12 @@ void SetStdoutBinary();
 // Waits `ms` milliseconds; a key pressed on the console ends the wait and
 // is consumed. A plain wait when no console keyboard is attached.
 void PauseOrKey(int ms);
+// True when standard output is a terminal (a console on Windows).
+bool StdoutIsTerminal();
+
+// --- Machine -----------------------------------------------------------
+// The processor cores this process may run on; at least 1.
+int ProcessorCount();
 
 // --- Processes ---------------------------------------------------------
 enum RunStatus {
@@ -75,5 +81,16 @@ enum RunStatus {
 RunStatus RunCommand(const std::string& command_line,
                      const std::function<void(std::string_view)>& on_output,
                      int* exit_code = nullptr);
+
+// --- Interruption ------------------------------------------------------
+// From the call on, Ctrl-C and a kill (SIGINT, SIGTERM, SIGHUP; the console
+// events on Windows) no longer end the program at once: they end every tool
+// that RunCommand has started, whose call then returns, and mark the run
+// interrupted. A second one ends the tools without giving them time to
+// clean up. Implemented in interrupt_posix.cc / interrupt_win32.cc.
+void CatchInterrupts();
+bool Interrupted();
+// Ends the program as the interruption would have ended it.
+[[noreturn]] void ExitInterrupted();
 
 }  // namespace tolvex::os

@@ -3,6 +3,7 @@
 #include <fnmatch.h>
 #include <limits.h>
 #include <poll.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -259,6 +260,21 @@ void PauseOrKey(int ms) {
   } else {
     Sleep(ms);
   }
+}
+
+bool StdoutIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+
+// --- Machine -----------------------------------------------------------
+
+int ProcessorCount() {
+#ifdef CPU_COUNT
+  cpu_set_t allowed;
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
+    return CPU_COUNT(&allowed);
+  }
+#endif
+  long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<int>(online) : 1;
 }
 
 }  // namespace tolvex::os

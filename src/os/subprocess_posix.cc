@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "os/interrupt_posix.h"
 #include "os/os.h"
 #include "util/command_words.h"
 
@@ -98,9 +99,11 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& argument
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
 
+  ForkGuard guard;
   pid_t pid = ::fork();
   if (pid == 0) {
     ::setsid();
+    guard.InChild();
     ::dup2(null_fd, 0);
     ::dup2(out_fd, 1);
     ::dup2(err_fd, 2);
@@ -111,6 +114,7 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& argument
     (void)ignored;
     ::_exit(127);
   }
+  WatchTool(pid);
   ::close(null_fd);
   CloseFd(status.write);
   if (pid < 0) return -1;
@@ -120,6 +124,7 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& argument
     got = ::read(status.read, &error, sizeof error);
   } while (got < 0 && errno == EINTR);
   if (got > 0) {
+    ForgetTool(pid);
     while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
     return -1;
@@ -128,6 +133,13 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& argument
 }
 
 int WaitForExit(pid_t pid) {
+  // The tool stays known until it has ended, but not once it is reaped: its
+  // process id may then be given to another process.
+  siginfo_t ended;
+  while (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) < 0 &&
+         errno == EINTR) {
+  }
+  ForgetTool(pid);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return -1;
