@@ -7,6 +7,11 @@
 // set (a tool that names no output file, such as pkg-config, writes none);
 // with FAKE_<TOOL>_OLD set, the file it writes gets a time an hour ago. The harbour stand-in writes a small valid C
 // file, with a main() when the .prg source mentions "main".
+// With FAKE_FAIL_ON set, a tool one of whose arguments ends with that text
+// reports an error, writes nothing and exits 1. With FAKE_SHUFFLE set, a
+// tool first sleeps 0 to 15 ms, a time taken from its arguments, so that
+// tools that run at once end in a shuffled order. With FAKE_SLEEP_ON set,
+// a tool one of whose arguments ends with that text sleeps FAKE_SLEEP_MS.
 #include <cctype>
 #include <cstdio>
 #include <chrono>
@@ -16,6 +21,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifdef _WIN32
@@ -160,6 +166,26 @@ std::string OutputOf(const std::string& tool, const Args& args) {
   return OptionValue(args, {"-o", "/Fo"});
 }
 
+bool AnyArgumentEndsWith(const Args& args, const char* setting) {
+  const char* tail = std::getenv(setting);
+  if (!tail || !*tail) return false;
+  for (const std::string& arg : args) {
+    if (EndsWith(arg, tail)) return true;
+  }
+  return false;
+}
+
+void SleepMs(long ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+void Shuffle(const Args& args) {
+  if (!std::getenv("FAKE_SHUFFLE")) return;
+  unsigned long hash = 5381;
+  for (const std::string& arg : args) {
+    for (char c : arg) hash = hash * 33 + static_cast<unsigned char>(c);
+  }
+  SleepMs(static_cast<long>(hash % 16));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -171,6 +197,15 @@ int main(int argc, char** argv) {
   const std::string tool = ToolName(argc > 0 ? argv[0] : "tool");
   const Args args(argv + (argc > 0 ? 1 : 0), argv + argc);
   Log(tool, args);
+  Shuffle(args);
+  if (AnyArgumentEndsWith(args, "FAKE_SLEEP_ON")) {
+    const char* ms = std::getenv("FAKE_SLEEP_MS");
+    SleepMs(ms ? std::atol(ms) : 0);
+  }
+  if (AnyArgumentEndsWith(args, "FAKE_FAIL_ON")) {
+    std::cout << tool << ": Error: cannot compile " << std::getenv("FAKE_FAIL_ON") << "\n";
+    return 1;
+  }
   std::cout << Setting(tool, "SAY") << std::flush;
   std::cerr << Setting(tool, "STDERR") << std::flush;
   if (const char* name = std::getenv("FAKE_ECHO_ENV")) {
