@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "config/context.h"
+#include "os/os.h"
 #include "toolchain/compiler.h"
 #include "toolchain/guilib.h"
 #include "util/temp_dir.h"
@@ -72,7 +73,9 @@ class OptionsTest : public ::testing::Test {
     std::string keywords;
     for (const std::string& k : cl.keywords) keywords += "[" + k + "]";
     if (!keywords.empty()) add("kw=" + keywords);
+    if (ctx.settings.nJobs != 0) add("jobs=" + std::to_string(ctx.settings.nJobs));
     ctx.settings.lQuiet = ctx.settings.lCreateScr = false;
+    ctx.settings.nJobs = 0;
     return out;
   }
 
@@ -125,12 +128,30 @@ TEST_F(OptionsTest, TriesTheRowsInOrder) {
       {{"-Opens"}, wrong + "Opens"},
       {{"-"}, wrong},
       {{"main.prg", "@x", "-cleanx"}, wrong + "cleanx"},
+      {{"-jobs=1"}, "jobs=1"},
+      {{"-jobs=8"}, "jobs=8"},
+      {{"-jobs=256"}, "jobs=256"},
+      {{"-jobs=08"}, "jobs=8"},
+      {{"-jobs=4", "-jobs=2"}, "jobs=2"},
+      {{"-jobs=0"}, wrong + "jobs=0"},
+      {{"-jobs=257"}, wrong + "jobs=257"},
+      {{"-jobs=1000"}, wrong + "jobs=1000"},
+      {{"-jobs="}, wrong + "jobs="},
+      {{"-jobs=-2"}, wrong + "jobs=-2"},
+      {{"-jobs=2x"}, wrong + "jobs=2x"},
+      {{"-jobs= 2"}, wrong + "jobs= 2"},
+      {{"-jobs8"}, wrong + "jobs8"},
+      {{"-Jobs=2"}, wrong + "Jobs=2"},
   };
   for (const auto& c : cases) {
     std::string joined;
     for (const auto& a : c.args) joined += a + " ";
     EXPECT_EQ(Apply(c.args), c.want) << joined;
   }
+}
+
+TEST_F(OptionsTest, JobsAloneIsOnePerCore) {
+  EXPECT_EQ(Apply({"-jobs"}), "jobs=" + std::to_string(std::min(os::ProcessorCount(), 256)));
 }
 
 // The first and third passes read the file system: they run in a fresh

@@ -11,7 +11,9 @@
 // reports an error, writes nothing and exits 1. With FAKE_SHUFFLE set, a
 // tool first sleeps 0 to 15 ms, a time taken from its arguments, so that
 // tools that run at once end in a shuffled order. With FAKE_SLEEP_ON set,
-// a tool one of whose arguments ends with that text sleeps FAKE_SLEEP_MS.
+// a tool one of whose arguments ends with that text writes half of its
+// output, logs "sleeping <its pid> <its parent's pid>", sleeps
+// FAKE_SLEEP_MS and then goes on.
 #include <cctype>
 #include <cstdio>
 #include <chrono>
@@ -27,6 +29,9 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <process.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace {
@@ -175,6 +180,23 @@ bool AnyArgumentEndsWith(const Args& args, const char* setting) {
   return false;
 }
 
+// A tool caught in the middle of its work: the file is there, unfinished.
+void SleepHalfDone(const std::string& tool, const Args& args) {
+  std::string text;
+  const std::string out = tool == "harbour" ? HarbourOutput(args, text) : OutputOf(tool, args);
+  if (!out.empty()) WriteFile(out, "half written");
+  if (const char* log = std::getenv("FAKE_LOG")) {
+#ifdef _WIN32
+    const long pid = _getpid(), parent = 0;
+#else
+    const long pid = ::getpid(), parent = ::getppid();
+#endif
+    std::ofstream(log, std::ios::binary | std::ios::app) << "sleeping " << pid << " " << parent << "\n";
+  }
+  const char* ms = std::getenv("FAKE_SLEEP_MS");
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms ? std::atol(ms) : 0));
+}
+
 void SleepMs(long ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 void Shuffle(const Args& args) {
@@ -198,10 +220,7 @@ int main(int argc, char** argv) {
   const Args args(argv + (argc > 0 ? 1 : 0), argv + argc);
   Log(tool, args);
   Shuffle(args);
-  if (AnyArgumentEndsWith(args, "FAKE_SLEEP_ON")) {
-    const char* ms = std::getenv("FAKE_SLEEP_MS");
-    SleepMs(ms ? std::atol(ms) : 0);
-  }
+  if (AnyArgumentEndsWith(args, "FAKE_SLEEP_ON")) SleepHalfDone(tool, args);
   if (AnyArgumentEndsWith(args, "FAKE_FAIL_ON")) {
     std::cout << tool << ": Error: cannot compile " << std::getenv("FAKE_FAIL_ON") << "\n";
     return 1;
