@@ -52,12 +52,15 @@ void ParallelRunner::Submit(BuildRun& run, Step step) {
   Advance(run);
 }
 
+// The status line shows from here on, once the number of steps is known.
 void ParallelRunner::Wait(BuildRun& run) {
+  waiting_ = true;
   Advance(run);
   while (next_report_ < entries_.size() && running_ > 0) {
     AwaitEnd();
     Advance(run);
   }
+  waiting_ = false;
   status_.Erase();
   JoinAll();
   entries_.clear();
@@ -214,6 +217,7 @@ void ParallelRunner::StopInterrupted() {
 }
 
 void ParallelRunner::ShowStatus() {
+  if (!waiting_) return;
   if (running_ == 0) {
     status_.Erase();
     return;

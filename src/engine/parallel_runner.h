@@ -81,6 +81,7 @@ class ParallelRunner : public StepRunner {
   int running_local_ = 0;
   std::size_t ended_count_ = 0;
   std::string last_started_;
+  bool waiting_ = false;  // in Wait: every step of the project is known
 
   std::mutex mutex_;
   std::condition_variable ended_signal_;

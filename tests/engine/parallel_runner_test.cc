@@ -287,8 +287,8 @@ TEST(ParallelRunnerStatusTest, ATerminalSeesTheStatusLineOnlyWhileStepsRun) {
   ParallelRunner runner(workspace.console, {4, 4},
                         [&tools](const Step& step) { return tools.Run(step); });
   const Outcome parallel = workspace.Build(runner);
-  EXPECT_NE(parallel.text.find("\r[0/1] m0.prg"), std::string::npos) << parallel.text;
-  EXPECT_NE(parallel.text.find("/10] "), std::string::npos) << parallel.text;
+  EXPECT_NE(parallel.text.find("\r[0/10] "), std::string::npos) << parallel.text;
+  EXPECT_NE(parallel.text.find("\r[9/10] m0\r"), std::string::npos) << "the link runs alone";
   EXPECT_EQ(Screen(parallel.text), Screen(serial.text));
   EXPECT_EQ(parallel.files, serial.files);
 }
