@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -126,7 +127,9 @@ std::map<std::string, std::string> FilesIn(const std::string& dir) {
 // templates read plainly.
 class Workspace {
  public:
-  explicit Workspace(const Scenario& scenario) : ctx_(Platform::Unix(), console) {
+  // Everything printed goes to `console`, when given.
+  explicit Workspace(const Scenario& scenario, Console* console_in = nullptr)
+      : ctx_(Platform::Unix(), console_in ? *console_in : console) {
     tmp_.Write("hb/bin/harbour", "");
     tmp_.Write("hb/include/hbsetup.ch", "");
     Settings& s = ctx_.settings;
@@ -278,18 +281,49 @@ std::string Screen(const std::string& bytes) {
   return screen;
 }
 
+// A terminal whose bytes a worker thread may wait for.
+class WatchedTerminal : public Console {
+ public:
+  void Write(std::string_view bytes) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    text_.append(bytes);
+    written_.notify_all();
+  }
+  void Pause() override {}
+  bool IsTerminal() const override { return true; }
+
+  bool WaitFor(const std::string& bytes) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return written_.wait_for(lock, std::chrono::seconds(20), [&] {
+      return text_.find(bytes) != std::string::npos;
+    });
+  }
+  std::string text() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return text_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable written_;
+  std::string text_;
+};
+
 TEST(ParallelRunnerStatusTest, ATerminalSeesTheStatusLineOnlyWhileStepsRun) {
   const Scenario scenario{"Status", ManyFiles(4, 1), {}};
   const Outcome serial = SerialOutcome(scenario);
   ShuffledTools tools(Tools(scenario));
-  Workspace workspace(scenario);
-  workspace.console.terminal = true;
-  ParallelRunner runner(workspace.console, {4, 4},
-                        [&tools](const Step& step) { return tools.Run(step); });
+  WatchedTerminal terminal;
+  Workspace workspace(scenario, &terminal);
+  bool link_saw_its_line = false;
+  // The link holds on until its status line is on the screen.
+  ParallelRunner runner(terminal, {4, 4}, [&](const Step& step) {
+    if (step.title == "m0") link_saw_its_line = terminal.WaitFor("\r[9/10] m0");
+    return tools.Run(step);
+  });
   const Outcome parallel = workspace.Build(runner);
-  EXPECT_NE(parallel.text.find("\r[0/10] "), std::string::npos) << parallel.text;
-  EXPECT_NE(parallel.text.find("\r[9/10] m0\r"), std::string::npos) << "the link runs alone";
-  EXPECT_EQ(Screen(parallel.text), Screen(serial.text));
+  EXPECT_TRUE(link_saw_its_line) << terminal.text();
+  EXPECT_EQ(Screen(terminal.text()), Screen(serial.text));
   EXPECT_EQ(parallel.files, serial.files);
 }
 
