@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 
 #include "os/interrupt_posix.h"
 #include "os/os.h"
