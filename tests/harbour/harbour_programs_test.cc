@@ -3,6 +3,9 @@
 // line, with a C function, with a library of their own, from a project file,
 // and the Harbour example as its README builds it.
 #include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "harbour/harbour_sandbox.h"
 
@@ -191,6 +194,47 @@ TEST_F(RealHarbour, HarbourExampleBuildsAndRuns) {
   EXPECT_NE(box.Read("example/README.md").find(block), std::string::npos);
   const std::string ini = box.Read("prog/tolvex.ini");
   EXPECT_NE(ini.find("harbour_path=" + harbour()), std::string::npos) << ini;
+}
+
+// -jobs=8 against the serial build of the same sources, once when all is
+// well and once with a syntax error in the middle: the same bytes, exit
+// status and files, and the same program.
+TEST_F(RealHarbour, ParallelBuildPrintsAndLeavesWhatTheSerialBuildDoes) {
+  WriteIni();
+  Build({});  // lets tolvexc write back what it adds to tolvex.ini
+  std::vector<std::string> args = {"-gtcgi", "-obobj", "main.prg", "twice.c"};
+  std::string body = "   LOCAL nSum := 0\n";
+  for (int i = 1; i <= 12; ++i) {
+    const std::string n = std::to_string(i);
+    box.Write("m" + n + ".prg", "FUNCTION F" + n + "()\nRETURN " + n + "\n");
+    body += "   nSum += F" + n + "()\n";
+    args.push_back("m" + n + ".prg");
+  }
+  box.Write("main.prg", CgiProgram(body + "   ? C_TWICE( nSum )\n"));
+  box.Write("twice.c", kTwiceC);
+  std::vector<std::string> parallel_args = args;
+  parallel_args.push_back("-jobs=8");
+
+  const RunResult serial = Build(args);
+  ASSERT_EQ(serial.exit_code, 0) << serial.output;
+  const std::set<std::string> serial_files = Files();
+  EXPECT_EQ(RunProgram("main"), Printed({"       156"}));
+  std::filesystem::remove(box.Path(std::string("main") + kExe));
+  const RunResult parallel = Build(parallel_args);
+  EXPECT_EQ(parallel.output, serial.output);
+  EXPECT_EQ(parallel.exit_code, 0);
+  EXPECT_EQ(Files(), serial_files);
+  EXPECT_EQ(RunProgram("main"), Printed({"       156"}));
+
+  std::filesystem::remove(box.Path(std::string("main") + kExe));
+  box.Write("m7.prg", "FUNCTION F7(\nRETURN 7\n");
+  const RunResult serial_error = Build(args);
+  EXPECT_EQ(serial_error.exit_code, 1) << serial_error.output;
+  const std::set<std::string> files_after_error = Files();
+  const RunResult parallel_error = Build(parallel_args);
+  EXPECT_EQ(parallel_error.output, serial_error.output);
+  EXPECT_EQ(parallel_error.exit_code, 1);
+  EXPECT_EQ(Files(), files_after_error);
 }
 
 }  // namespace
