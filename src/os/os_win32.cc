@@ -100,6 +100,25 @@ std::string GrowingBufferCall(Fill fill) {
   }
 }
 
+bool WriteAll(HANDLE file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD part = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 30));
+    DWORD written = 0;
+    if (!::WriteFile(file, bytes.data(), part, &written, nullptr) || written == 0) return false;
+    bytes.remove_prefix(written);
+  }
+  return true;
+}
+
+// A name beside `path` for the file that will replace it, different for
+// every process and attempt.
+std::string TemporaryName(const std::string& path, int attempt) {
+  const std::size_t cut = path.find_last_of("\\/:");
+  const std::size_t name = cut == std::string::npos ? 0 : cut + 1;
+  return path.substr(0, name) + "." + path.substr(name) + "." +
+         std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt) + ".tmp";
+}
+
 bool IsKeyPress(const INPUT_RECORD& record) {
   return record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown;
 }
@@ -181,14 +200,26 @@ bool WriteFile(const std::string& path, std::string_view bytes) {
   HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
-  bool ok = true;
-  while (ok && !bytes.empty()) {
-    DWORD part = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 30));
-    DWORD written = 0;
-    ok = ::WriteFile(file, bytes.data(), part, &written, nullptr) && written > 0;
-    bytes.remove_prefix(written);
-  }
+  bool ok = WriteAll(file, bytes);
   return CloseHandle(file) && ok;
+}
+
+bool ReplaceFile(const std::string& path, std::string_view bytes, AtLink) {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  std::string temporary;
+  for (int attempt = 0; file == INVALID_HANDLE_VALUE && attempt < 100; ++attempt) {
+    temporary = TemporaryName(path, attempt);
+    file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return false;
+  }
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool ok = WriteAll(file, bytes) && FlushFileBuffers(file);
+  ok = CloseHandle(file) && ok;
+  ok = ok && MoveFileExA(temporary.c_str(), path.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  if (!ok) DeleteFileA(temporary.c_str());
+  return ok;
 }
 
 // Windows has no execute permission bit.

@@ -102,8 +102,8 @@ std::string ReadWholeFile(const std::string& path) {
   return bytes;
 }
 
-void WriteWholeFile(const std::string& path, std::string_view bytes) {
-  os::WriteFile(path, bytes);
+bool WriteWholeFile(const std::string& path, std::string_view bytes) {
+  return os::ReplaceFile(path, bytes);
 }
 
 }  // namespace tolvex

@@ -33,6 +33,8 @@ std::optional<std::string> ADDFROMFILE(std::string_view name, bool join);
 
 // Whole-file read: "" when unreadable; one trailing Ctrl-Z dropped.
 std::string ReadWholeFile(const std::string& path);
-void WriteWholeFile(const std::string& path, std::string_view bytes);
+// Puts the bytes in place of the file as one step (os::ReplaceFile); false
+// when they could not be written, the old file then being as it was.
+bool WriteWholeFile(const std::string& path, std::string_view bytes);
 
 }  // namespace tolvex

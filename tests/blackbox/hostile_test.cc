@@ -307,6 +307,27 @@ TEST(HostileScript, ScriptThatCannotBeWrittenIsAnError) {
   EXPECT_EQ(box.sb.Read(std::string(kScriptFile) + "/keep.txt"), "kept");
 }
 
+#ifndef _WIN32
+// A link named like the script is replaced by the script: the file it
+// points to is neither written nor made executable.
+TEST(HostileScript, ALinkNamedLikeTheScriptIsReplacedNotFollowed) {
+  BuildSandbox box(kMingw);
+  box.sb.Write("victim.txt", "keep me\n");
+  fs::permissions(box.sb.Path("victim.txt"), fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink(box.sb.Path("victim.txt"), box.sb.Path(kScriptFile));
+  box.sb.Write("util.c", "");
+  RunResult r = box.Run({"-creatscr", "-gui=", "util.c"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(box.sb.Read("victim.txt"), "keep me\n");
+  EXPECT_EQ(fs::status(box.sb.Path("victim.txt")).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_FALSE(fs::is_symlink(box.sb.Path(kScriptFile)));
+  EXPECT_NE(box.sb.Read(kScriptFile).find("util.c"), std::string::npos);
+  EXPECT_NE(fs::status(box.sb.Path(kScriptFile)).permissions() & fs::perms::owner_exec,
+            fs::perms::none);
+}
+#endif
+
 // 100,000 lines: comments, blank lines, sources and sources whose
 // condition fails, in turn.
 std::string HundredThousandLines(std::vector<std::string>& names) {
