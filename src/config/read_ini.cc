@@ -236,6 +236,10 @@ void DiscoverCompilers(Context& ctx) {
 }  // namespace
 
 void READINI(Context& ctx, const std::string& name) {
+  if (IsAbsolutePath(name, ctx.platform().lUnix)) {
+    LoadIni(ctx, name, os::FileExists(name));
+    return;
+  }
   std::string in_current = CURRPATH() + name;
   if (os::FileExists(in_current)) {
     LoadIni(ctx, in_current, true);

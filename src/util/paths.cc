@@ -82,6 +82,14 @@ bool IsProjectFileName(std::string_view name) {
   return dot != std::string::npos && Lower(name_ext.substr(dot)) == ".wdprj";
 }
 
+bool IsAbsolutePath(std::string_view name, bool unix_rules) {
+  if (unix_rules) return StartsWith(name, "/");
+  auto separator = [](char c) { return c == '\\' || c == '/'; };
+  if (!name.empty() && separator(name[0])) return true;
+  return name.size() >= 3 && name[1] == ':' && separator(name[2]) &&
+         ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+}
+
 std::string CURRPATH() { return os::CurrentPath(); }
 
 std::optional<std::string> ADDFROMFILE(std::string_view name, bool join) {

@@ -25,6 +25,10 @@ bool HasExtension(std::string_view name);
 // case, is ".wdprj" (so ".wdprj" itself is a project file name).
 bool IsProjectFileName(std::string_view name);
 
+// True when the name does not depend on the current directory: "/..." on
+// Unix; "C:\...", "C:/...", "\\server\..." or "\..." on Windows.
+bool IsAbsolutePath(std::string_view name, bool unix_rules);
+
 // The current directory with a trailing separator.
 std::string CURRPATH();
 // Reads a response file (join: line ends become spaces) or an include file;
