@@ -251,6 +251,12 @@ void READINI(Context& ctx, const std::string& name) {
 
 void LoadIni(Context& ctx, const std::string& path, bool exists) {
   std::optional<IniFile> ini;
+  if (exists && IsTooLargeToRead(path)) {
+    // Neither read nor written back: the run stops.
+    MSGSTOP(ctx, path, kTooLargeTitle);
+    ctx.failed = true;
+    return;
+  }
   if (exists) {
     ini = INIREAD(path);
     MSGINFO(ctx, "Read options from " + path + ctx.platform().cLineEnd);

@@ -27,6 +27,8 @@ bool IsDirectory(const std::string& path);
 bool MakeDirectories(const std::string& path);
 bool RemoveFile(const std::string& path);
 std::optional<TimeMs> LastWriteTime(const std::string& path);
+// Size in bytes, without reading the file; nullopt when there is none.
+std::optional<std::uint64_t> FileSize(const std::string& path);
 // Whole-file read in binary; nullopt when the file cannot be read.
 std::optional<std::string> ReadFile(const std::string& path);
 bool WriteFile(const std::string& path, std::string_view bytes);

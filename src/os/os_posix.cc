@@ -197,6 +197,12 @@ std::optional<TimeMs> LastWriteTime(const std::string& path) {
   return ToMs(info.st_mtim);
 }
 
+std::optional<std::uint64_t> FileSize(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
 std::optional<std::string> ReadFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
