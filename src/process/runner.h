@@ -9,8 +9,11 @@ namespace tolvex {
 // Result: 0 when the tool started; 1, 2 or 3 (os::RunStatus) when not.
 // `output` is assigned only when the tool started; with `file` given, the
 // output goes to that file instead.
+// `exit_code`, when given, receives the tool's exit status (128 + the signal
+// number for a tool killed by a signal).
 int RUNCONSOLEAPP(const std::string& command, const std::string* file,
-                  std::optional<std::string>* output);
-int RUNAPP(const std::string& command, std::optional<std::string>& output);
+                  std::optional<std::string>* output, int* exit_code = nullptr);
+int RUNAPP(const std::string& command, std::optional<std::string>& output,
+           int* exit_code = nullptr);
 
 }  // namespace tolvex

@@ -79,7 +79,7 @@ class WdProject {
                                          const FileList& files,
                                          const ProjectVariables* parent_vars);
 
-  // Builds the project (build/build.cc). Returns the build log of a
+  // Builds the project (engine/build.cc). Returns the build log of a
   // sub-project build; "" for early exits and the main build.
   std::string Build(Context& ctx, bool lClean, bool lSub = false);
 };

@@ -1,18 +1,18 @@
-#include "build/compiler_environment.h"
+#include "engine/compiler_environment.h"
 
-#include "build/build_run.h"
+#include "engine/build_run.h"
 #include "os/os.h"
-#include "process/script.h"
+#include "engine/step_runner.h"
 
 namespace tolvex {
 
 void SetCompilerEnvironment(BuildRun& run) {
   const HCompiler& comp = run.comp;
-  if (run.ScriptMode()) ScriptSetVariable(run.ctx, "COMPILER", comp.id);
+  run.runner.SetVariable(run, "COMPILER", comp.id);
   for (const auto& [name, value] : comp.aEnv) {
     run.saved_env.emplace_back(name, os::GetEnv(name));
     os::SetEnv(name, value);
-    if (run.ScriptMode()) ScriptSetVariable(run.ctx, name, value);
+    run.runner.SetVariable(run, name, value);
   }
   if (comp.aEnv.empty() && run.IsFamily("msvc")) {
     run.Progress("Error: Environment variables are absent in tolvex.ini");

@@ -1,11 +1,10 @@
-#include "build/link_phases.h"
+#include "engine/link_phases.h"
 
-#include "build/build_run.h"
-#include "build/output_file.h"
+#include "engine/build_run.h"
+#include "engine/output_file.h"
 #include "config/context.h"
 #include "os/os.h"
 #include "process/messages.h"
-#include "process/script.h"
 #include "project/project.h"
 #include "util/paths.h"
 #include "util/strings.h"
@@ -29,16 +28,19 @@ std::string ResourceCommand(const BuildRun& run, const std::string& source,
                                          {"{out}", run.Word(out)}});
 }
 
-// Compiles one resource script; false when the compiler did not start.
-bool CompileResource(BuildRun& run, const std::string& command) {
-  if (run.ScriptMode()) {
-    CREATESCR(run.ctx, command);
-    return true;
-  }
-  if (run.RunShown(command, {})) return true;
-  run.Progress(kResourceNotStarted);
-  run.failed = true;
-  return false;
+// Compiles one resource script into `compiled`; it fails only when the
+// compiler did not start.
+Step ResourceStep(BuildRun& run, const std::string& source, const std::string& out,
+                  const std::string& compiled) {
+  Step step;
+  step.command = ResourceCommand(run, source, out);
+  step.inputs = {source};
+  step.outputs = {compiled};
+  step.judge = [&run](const StepResult& result) {
+    if (!result.started) run.Progress(kResourceNotStarted);
+    return result.started;
+  };
+  return step;
 }
 
 // Items of a list split at `separator`, empty ones skipped.
@@ -138,14 +140,13 @@ void ManifestPhase(BuildRun& run) {
   const bool mingw = run.IsFamily("mingw");
   std::string script = "1 24 \"" + manifest + "\"";
   if (mingw) script = ReplaceAll(script, "\\", "/");
-  WriteWholeFile(kManifestScript, script);
   const std::string compiled = mingw ? "wendix_xp.o" : "wendix_xp.res";
-  if (!CompileResource(run, ResourceCommand(run, kManifestScript, kManifestOut))) return;
-  if (!run.ScriptMode()) {
-    run.erase.push_back(kManifestScript);
-    run.erase.push_back(compiled);
-  }
+  Step step = ResourceStep(run, kManifestScript, kManifestOut, compiled);
+  step.before = [script] { WriteWholeFile(kManifestScript, script); };
+  step.temporary = {kManifestScript, compiled};
+  run.Submit(std::move(step));
   run.res += compiled;
+  run.resources.push_back(compiled);
 }
 
 void ResourcePhase(BuildRun& run) {
@@ -156,34 +157,42 @@ void ResourcePhase(BuildRun& run) {
     if (Lower(FileExtension(source)) != ".rc") continue;
     const std::string out = FileName(source) + (mingw ? "_rc" : "");
     const std::string compiled = out + (mingw ? ".o" : ".res");
-    if (!CompileResource(run, ResourceCommand(run, source, out))) return;
-    if (!run.ScriptMode()) run.erase.push_back(compiled);
+    Step step = ResourceStep(run, source, out, compiled);
+    step.temporary = {compiled};
+    run.Submit(std::move(step));
     run.res += " " + run.Word(compiled);
+    run.resources.push_back(compiled);
   }
 }
 
 void LinkPhase(BuildRun& run) {
   const bool library = run.project.lLib;
   const std::string out = OutputFile(run.ctx, run.project);
-  if (library) os::RemoveFile(out);
-  const std::string command = library ? LibrarianCommand(run, out) : LinkerCommand(run, out);
-  if (!library && run.IsFamily("bcc")) {
-    run.erase.push_back(ReplaceExtension(out, "tds"));
-    run.erase.push_back(ReplaceExtension(out, "map"));
-  }
-  if (run.ScriptMode()) {
-    CREATESCR(run.ctx, command);
-    return;
-  }
-  run.ShowCommand(command, FileNameExt(out));
-  os::RemoveFile(out);
-  run.RunAndShow(command);
-  if (WasWritten(run, out)) {
-    run.Progress(out + " created successfully!", kProgressResult);
-  } else {
-    run.Progress("Error. Can't create " + out, kProgressResult);
-    run.ctx.failed = true;
-  }
+  Step step;
+  step.title = FileNameExt(out);
+  step.command = library ? LibrarianCommand(run, out) : LinkerCommand(run, out);
+  step.inputs = run.objects;
+  step.inputs.insert(step.inputs.end(), run.resources.begin(), run.resources.end());
+  step.outputs = {out};
+  step.remove_outputs_first = true;
+  step.before = [&run, library, out] {
+    if (library) os::RemoveFile(out);
+    if (!library && run.IsFamily("bcc")) {
+      run.erase.push_back(ReplaceExtension(out, "tds"));
+      run.erase.push_back(ReplaceExtension(out, "map"));
+    }
+  };
+  // The output counts only when the linker wrote it during this build.
+  step.judge = [&run, out](const StepResult&) {
+    if (WasWritten(run, out)) {
+      run.Progress(out + " created successfully!", kProgressResult);
+    } else {
+      run.Progress("Error. Can't create " + out, kProgressResult);
+      run.ctx.failed = true;
+    }
+    return true;
+  };
+  run.Submit(std::move(step));
 }
 
 }  // namespace tolvex

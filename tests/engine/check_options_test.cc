@@ -1,4 +1,4 @@
-#include "build/check_options.h"
+#include "engine/check_options.h"
 
 #include "build_fixture.h"
 #include "os/os.h"

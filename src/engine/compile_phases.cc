@@ -1,10 +1,8 @@
-#include "build/compile_phases.h"
+#include "engine/compile_phases.h"
 
-#include "build/build_run.h"
 #include "config/context.h"
-#include "os/os.h"
+#include "engine/build_run.h"
 #include "process/messages.h"
-#include "process/script.h"
 #include "project/project.h"
 #include "project/variables.h"
 #include "util/paths.h"
@@ -13,14 +11,6 @@
 namespace tolvex {
 
 namespace {
-
-// Make mode: the target is not older than its source (equal times count).
-bool IsUpToDate(const WdProject& project, const std::string& source, const std::string& target) {
-  if (!project.lMake || !os::FileExists(target)) return false;
-  std::optional<os::TimeMs> target_time = os::LastWriteTime(target);
-  std::optional<os::TimeMs> source_time = os::LastWriteTime(source);
-  return target_time && source_time && *target_time >= *source_time;
-}
 
 std::string SpaceAndFlags(const std::optional<std::string>& flags) {
   return flags && !IsEmpty(*flags) ? " " + *flags : std::string();
@@ -56,21 +46,33 @@ std::string CompileFlags(const BuildRun& run, const FileEntry& entry) {
   return flags + SpaceAndFlags(entry.flags);
 }
 
-// Runs one compile command, or adds it to the script; false when the phase
-// must stop (the tool did not start, or its output reports an error).
-bool RunCompileStep(BuildRun& run, const std::string& command, const std::string& source,
-                    const char* not_started, bool (*has_error)(const std::string&)) {
-  if (run.ScriptMode()) {
-    CREATESCR(run.ctx, command);
-    return true;
-  }
-  std::optional<std::string> output = run.RunShown(command, FileNameExt(source));
-  if (!output) run.Progress(not_started);
-  if (!output || has_error(*output)) {
-    run.failed = true;
-    return false;
-  }
-  return true;
+// A compile step fails when its tool did not start or its output reports an
+// error.
+std::function<bool(const StepResult&)> CompileJudge(BuildRun& run, const char* not_started,
+                                                    bool (*has_error)(const std::string&)) {
+  return [&run, not_started, has_error](const StepResult& result) {
+    if (!result.started) {
+      run.Progress(not_started);
+      return false;
+    }
+    return !has_error(result.output);
+  };
+}
+
+// Compiles `source` into `target`; make mode leaves it out when the target is
+// up to date. A target that is not kept goes on the erase list once made.
+Step CompileStep(BuildRun& run, std::string command, const std::string& source,
+                 const std::string& target, bool skip_when_current,
+                 std::function<bool(const StepResult&)> judge) {
+  Step step;
+  step.title = FileNameExt(source);
+  step.command = std::move(command);
+  step.inputs = {source};
+  step.outputs = {target};
+  step.skip_when_current = skip_when_current;
+  step.judge = std::move(judge);
+  if (!run.project.lMake) step.done = [&run, target] { run.erase.push_back(target); };
+  return step;
 }
 
 bool HarbourReportsError(const std::string& output) {
@@ -89,16 +91,13 @@ void HarbourPhase(BuildRun& run) {
     const std::string source = PS(entry.path, run.ctx.platform());
     if (Lower(FileExtension(source)) != ".prg") continue;
     const std::string target = run.obj_dir + FileName(source) + ".c";
-    if (!IsUpToDate(project, source, target)) {
-      const std::string command = prefix + SpaceAndFlags(entry.flags) + " " + run.Word(source);
-      if (!RunCompileStep(run, command, source, "Error: the Harbour compiler didn't start",
-                          HarbourReportsError)) {
-        return;
-      }
-    }
+    const std::string command = prefix + SpaceAndFlags(entry.flags) + " " + run.Word(source);
+    run.Submit(CompileStep(run, command, source, target, project.lMake,
+                           CompileJudge(run, "Error: the Harbour compiler didn't start",
+                                        HarbourReportsError)));
+    // The C phase compiles the generated file in the source's place.
     entry.path = target;
     entry.flags.reset();
-    if (!project.lMake) run.erase.push_back(target);
   }
 }
 
@@ -115,18 +114,18 @@ void CPhase(BuildRun& run) {
     }
     if (ext != ".c" && ext != ".cpp") continue;
     const std::string target = run.obj_dir + FileName(source) + obj_ext;
-    if (run.ScriptMode() || !IsUpToDate(project, source, target)) {
-      const std::string command = FillTemplate(
-          prepared, {{"{obj}", run.Word(target)},
-                     {"{src}", run.Word(source)},
-                     {"{f}", CompileFlags(run, entry)}});
-      if (!RunCompileStep(run, command, source, "Error: the compiler didn't start",
-                          project.lExitOnErr ? CompilerReportsError : NeverAnError)) {
-        return;
-      }
-    }
+    const std::string command = FillTemplate(
+        prepared, {{"{obj}", run.Word(target)},
+                   {"{src}", run.Word(source)},
+                   {"{f}", CompileFlags(run, entry)}});
+    Step step = CompileStep(run, command, source, target, project.lMake,
+                            CompileJudge(run, "Error: the compiler didn't start",
+                                         project.lExitOnErr ? CompilerReportsError
+                                                            : NeverAnError));
+    // The build script compiles every C file, whatever is up to date now.
+    step.scripted_always = true;
+    run.Submit(std::move(step));
     run.objects.push_back(target);
-    if (!project.lMake) run.erase.push_back(target);
   }
 }
 

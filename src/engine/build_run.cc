@@ -1,20 +1,22 @@
-#include "build/build_run.h"
+#include "engine/build_run.h"
 
 #include <algorithm>
 
 #include "config/context.h"
+#include "engine/step_runner.h"
 #include "process/messages.h"
-#include "process/runner.h"
 #include "project/project.h"
 #include "util/command_words.h"
 #include "util/strings.h"
 
 namespace tolvex {
 
-BuildRun::BuildRun(Context& ctx_in, WdProject& project_in)
-    : ctx(ctx_in), project(project_in), comp(*project_in.oComp), start_time(BuildStartTime()) {}
-
-bool BuildRun::ScriptMode() const { return ctx.settings.lCreateScr; }
+BuildRun::BuildRun(Context& ctx_in, WdProject& project_in, StepRunner& runner_in)
+    : ctx(ctx_in),
+      project(project_in),
+      comp(*project_in.oComp),
+      runner(runner_in),
+      start_time(BuildStartTime()) {}
 
 std::string BuildRun::Word(const std::string& path) const {
   return ctx.platform().lUnix ? QuoteWord(path) : path;
@@ -24,9 +26,7 @@ void BuildRun::Progress(std::string_view text, int kind, std::string_view title)
   SHOWPROGRESS(ctx, text, kind, title, log);
 }
 
-void BuildRun::ShowCommand(const std::string& command, std::string_view title) {
-  Progress("> " + command, kProgressLine, title);
-}
+void BuildRun::Submit(Step step) { runner.Submit(*this, std::move(step)); }
 
 std::string BuildRun::ObjectList(std::string_view before_each) const {
   std::string list;
@@ -36,18 +36,6 @@ std::string BuildRun::ObjectList(std::string_view before_each) const {
     list += Word(object);
   }
   return list;
-}
-
-std::optional<std::string> BuildRun::RunAndShow(const std::string& command) {
-  std::optional<std::string> output;
-  RUNAPP(command, output);
-  if (output) Progress(*output);
-  return output;
-}
-
-std::optional<std::string> BuildRun::RunShown(const std::string& command, std::string_view title) {
-  ShowCommand(command, title);
-  return RunAndShow(command);
 }
 
 os::TimeMs BuildStartTime() {

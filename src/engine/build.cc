@@ -1,16 +1,19 @@
 // The course of one build: flags from the GT library, the tool check, the
 // compiler's environment, sub-projects, directories, clean mode, the
 // phases, and the ending that restores, writes and erases.
-#include "build/build_run.h"
-#include "build/check_options.h"
-#include "build/compile_phases.h"
-#include "build/compiler_environment.h"
-#include "build/link_phases.h"
-#include "build/output_file.h"
+#include "engine/build.h"
+
+#include "engine/build_run.h"
+#include "engine/check_options.h"
+#include "engine/compile_phases.h"
+#include "engine/compiler_environment.h"
+#include "engine/link_phases.h"
+#include "engine/output_file.h"
+#include "engine/script_writer.h"
+#include "engine/serial_runner.h"
 #include "config/context.h"
 #include "os/os.h"
 #include "process/messages.h"
-#include "process/script.h"
 #include "project/project.h"
 #include "project/variables.h"
 #include "util/paths.h"
@@ -96,14 +99,16 @@ void ShowSummary(BuildRun& run) {
                " Mt mode:" + YesNo(p.lMt));
 }
 
+// The phases hand their steps to the runner in build order; a step after a
+// failed one is dropped, the link included.
 void RunPhases(BuildRun& run) {
   HarbourPhase(run);
-  if (!run.failed) CPhase(run);
-  if (!run.failed) ManifestPhase(run);
-  if (!run.failed) ResourcePhase(run);
-  if (!run.failed) {
-    LinkPhase(run);
-  } else {
+  CPhase(run);
+  ManifestPhase(run);
+  ResourcePhase(run);
+  LinkPhase(run);
+  run.runner.Wait(run);
+  if (run.failed) {
     run.Progress("Error...", kProgressResult);
     run.ctx.failed = true;
   }
@@ -111,44 +116,52 @@ void RunPhases(BuildRun& run) {
 
 std::string Finish(BuildRun& run, bool lSub) {
   if (!lSub && !run.saved_env.empty()) RestoreEnvironment(run.saved_env);
-  if (run.ScriptMode()) {
-    CREATESCR(run.ctx);
-  } else if (!lSub) {
-    SHOWRESULT(run.log);
-  }
+  run.runner.EndProject(run, lSub);
   for (const std::string& file : run.erase) os::RemoveFile(file);
   return lSub ? run.log : std::string();
 }
 
 }  // namespace
 
-std::string WdProject::Build(Context& ctx, bool lClean, bool lSub) {
-  if (!oComp) {
+std::unique_ptr<StepRunner> MakeStepRunner(const Context& ctx) {
+  if (ctx.settings.lCreateScr) return std::make_unique<ScriptWriter>();
+  return std::make_unique<SerialRunner>();
+}
+
+std::string BuildProject(Context& ctx, WdProject& project, StepRunner& runner, bool lClean,
+                         bool lSub) {
+  if (!project.oComp) {
     MSGSTOP(ctx, "C compiler not found", "Error");
     ctx.failed = true;
     return "";
   }
-  BuildRun run(ctx, *this);
-  ApplyGtLibFlags(*this);
-  if (!lSub && !lClean) CheckTools(ctx, *this);
+  BuildRun run(ctx, project, runner);
+  ApplyGtLibFlags(project);
+  if (!lSub && !lClean) CheckTools(ctx, project);
   if (!lSub) SetCompilerEnvironment(run);
-  for (const std::unique_ptr<WdProject>& sub : aProjects) run.log += sub->Build(ctx, lClean, true);
-  if (aFiles.empty()) {
+  for (const std::unique_ptr<WdProject>& sub : project.aProjects) {
+    run.log += BuildProject(ctx, *sub, runner, lClean, true);
+  }
+  if (project.aFiles.empty()) {
     if (!run.log.empty()) SHOWRESULT(run.log);
     return "";
   }
-  run.obj_dir = ObjectDirectory(ctx, *this);
+  run.obj_dir = ObjectDirectory(ctx, project);
   if (lClean) {
     Clean(run);
     return "";
   }
-  MakeOutputDirectory(ctx, *this);
-  if (!CheckExtensions(ctx, *this)) return "";
-  run.comp_dir = ENVVARSTRAN(ctx, oComp->cPath);
-  run.hrb_lib_dir = ENVVARSTRAN(ctx, oComp->cPathHrbLib);
+  MakeOutputDirectory(ctx, project);
+  if (!CheckExtensions(ctx, project)) return "";
+  run.comp_dir = ENVVARSTRAN(ctx, project.oComp->cPath);
+  run.hrb_lib_dir = ENVVARSTRAN(ctx, project.oComp->cPathHrbLib);
   ShowSummary(run);
   RunPhases(run);
   return Finish(run, lSub);
+}
+
+std::string WdProject::Build(Context& ctx, bool lClean, bool lSub) {
+  return BuildProject(ctx, *this, *MakeStepRunner(ctx), lClean, lSub);
 }
 
 }  // namespace tolvex

@@ -1,26 +1,28 @@
 // The working values of one Build call, shared by its phases.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "engine/step.h"
 #include "os/os.h"
 #include "toolchain/compiler.h"
 
 namespace tolvex {
 
 struct Context;
+class StepRunner;
 class WdProject;
 
 struct BuildRun {
-  BuildRun(Context& ctx_in, WdProject& project_in);
+  BuildRun(Context& ctx_in, WdProject& project_in, StepRunner& runner_in);
 
   Context& ctx;
   WdProject& project;
   const HCompiler& comp;
+  StepRunner& runner;        // every step of the build goes through it
 
   std::string log;           // handed to every progress line and to SHOWRESULT
   bool failed = false;       // a phase failed: later phases are skipped
@@ -30,10 +32,10 @@ struct BuildRun {
   std::string hrb_lib_dir;   // "{hL}"
   std::vector<std::string> objects;  // in link order; "{objs}" is ObjectList()
   std::string res;           // compiled resources: "{res}"
+  std::vector<std::string> resources;  // the same files, one by one
   std::vector<std::string> erase;  // intermediate files deleted at the end
   EnvPairs saved_env;        // values before the compiler's environment was set
 
-  bool ScriptMode() const;
   // A file name as it goes into a command: on Unix, where no shell splits
   // the line, a name with blanks, quotes or back quotes is quoted so that it
   // stays one word and never runs anything.
@@ -42,11 +44,8 @@ struct BuildRun {
   std::string ObjectList(std::string_view before_each = {}) const;
   bool IsFamily(std::string_view family) const { return comp.family == family; }
   void Progress(std::string_view text, int kind = 1, std::string_view title = {});
-  // Shows "> " and the command, with the title.
-  void ShowCommand(const std::string& command, std::string_view title);
-  // Runs the command and shows its output; nullopt when it did not start.
-  std::optional<std::string> RunAndShow(const std::string& command);
-  std::optional<std::string> RunShown(const std::string& command, std::string_view title);
+  // Hands the step to the runner.
+  void Submit(Step step);
 };
 
 // The local time now less one second, but not before today's midnight.

@@ -1,0 +1,23 @@
+// Building a project: WdProject::Build hands its steps to the runner that
+// the run's mode asks for; tests hand in a runner of their own.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/step_runner.h"
+
+namespace tolvex {
+
+struct Context;
+class WdProject;
+
+// The build-script writer in create-script mode, else the serial runner.
+std::unique_ptr<StepRunner> MakeStepRunner(const Context& ctx);
+
+// Builds the sub-projects, then the project's own files, through `runner`.
+// Returns the build log of a sub-project build; "" otherwise.
+std::string BuildProject(Context& ctx, WdProject& project, StepRunner& runner, bool lClean,
+                         bool lSub = false);
+
+}  // namespace tolvex

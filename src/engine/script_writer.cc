@@ -1,0 +1,25 @@
+#include "engine/script_writer.h"
+
+#include "engine/build_run.h"
+#include "process/script.h"
+
+namespace tolvex {
+
+void ScriptWriter::Submit(BuildRun& run, Step step) {
+  if (!step.scripted_always && CanBeLeftOut(step)) {
+    CompleteStep(run, step, false);
+    return;
+  }
+  if (step.before) step.before();
+  CREATESCR(run.ctx, step.command);
+  CompleteStep(run, step, false);
+}
+
+void ScriptWriter::SetVariable(BuildRun& run, std::string_view name, std::string_view value) {
+  ScriptSetVariable(run.ctx, name, value);
+}
+
+// The script is written at the end of each project's build.
+void ScriptWriter::EndProject(BuildRun& run, bool) { CREATESCR(run.ctx); }
+
+}  // namespace tolvex

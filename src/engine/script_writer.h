@@ -1,0 +1,17 @@
+// Create-script mode: every step's command becomes a line of the build
+// script instead of running; the script is written at the end of each
+// project's build.
+#pragma once
+
+#include "engine/step_runner.h"
+
+namespace tolvex {
+
+class ScriptWriter : public StepRunner {
+ public:
+  void Submit(BuildRun& run, Step step) override;
+  void SetVariable(BuildRun& run, std::string_view name, std::string_view value) override;
+  void EndProject(BuildRun& run, bool lSub) override;
+};
+
+}  // namespace tolvex

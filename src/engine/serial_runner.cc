@@ -1,0 +1,34 @@
+#include "engine/serial_runner.h"
+
+#include "engine/build_run.h"
+#include "os/os.h"
+#include "process/runner.h"
+
+namespace tolvex {
+
+void SerialRunner::Submit(BuildRun& run, Step step) {
+  if (run.failed) return;
+  if (CanBeLeftOut(step)) {
+    CompleteStep(run, step, false);
+    return;
+  }
+  if (step.before) step.before();
+  ShowStepCommand(run, step);
+  if (step.remove_outputs_first) {
+    for (const std::string& output : step.outputs) os::RemoveFile(output);
+  }
+  ReportStepResult(run, step, Execute(step));
+}
+
+StepResult SerialRunner::Execute(const Step& step) { return RunTool(step.command); }
+
+StepResult RunTool(const std::string& command) {
+  StepResult result;
+  std::optional<std::string> output;
+  RUNAPP(command, output, &result.exit_code);
+  result.started = output.has_value();
+  if (output) result.output = std::move(*output);
+  return result;
+}
+
+}  // namespace tolvex

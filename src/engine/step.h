@@ -1,0 +1,45 @@
+// One step of a build: a tool to run, the files it reads and writes, and
+// what to do with its result. The phases describe steps; a step runner
+// (step_runner.h) runs them, writes them to the build script, or records
+// them.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tolvex {
+
+// What one run of a tool gave.
+struct StepResult {
+  bool started = false;  // false: the tool could not be started
+  std::string output;    // its standard output and standard error, whole
+  int exit_code = 0;
+};
+
+struct Step {
+  std::string title;                 // shown above the command; "" for none
+  std::string command;
+  std::vector<std::string> inputs;   // files it reads; inputs[0] is the source
+  std::vector<std::string> outputs;  // files it writes; outputs[0] is the target
+  // Make mode: the step is left out when its target is up to date.
+  bool skip_when_current = false;
+  // The build script has the step even when its target is up to date now.
+  bool scripted_always = false;
+  // The outputs are deleted before the tool runs, so that an old one cannot
+  // pass for a new one.
+  bool remove_outputs_first = false;
+  // When the step is reached and not left out, before its command runs or
+  // goes into the script.
+  std::function<void()> before;
+  // Judges the result once its output has been shown: false when the build
+  // must stop. Unset: the step never fails.
+  std::function<bool(const StepResult&)> judge;
+  // After the step succeeded or was left out, in build order.
+  std::function<void()> done;
+  // Files the step makes for the build only, deleted at its end once the
+  // step has run; a build script keeps them, since its commands need them.
+  std::vector<std::string> temporary;
+};
+
+}  // namespace tolvex

@@ -1,0 +1,44 @@
+#include "engine/step_runner.h"
+
+#include "engine/build_run.h"
+#include "os/os.h"
+#include "process/messages.h"
+
+namespace tolvex {
+
+bool CanBeLeftOut(const Step& step) {
+  if (!step.skip_when_current || step.inputs.empty() || step.outputs.empty()) return false;
+  const std::string& source = step.inputs.front();
+  const std::string& target = step.outputs.front();
+  if (!os::FileExists(target)) return false;
+  // The target counts when it is not older than its source (equal times too).
+  std::optional<os::TimeMs> target_time = os::LastWriteTime(target);
+  std::optional<os::TimeMs> source_time = os::LastWriteTime(source);
+  return target_time && source_time && *target_time >= *source_time;
+}
+
+void ShowStepCommand(BuildRun& run, const Step& step) {
+  run.Progress("> " + step.command, kProgressLine, step.title);
+}
+
+void ReportStepResult(BuildRun& run, Step& step, const StepResult& result) {
+  if (result.started) run.Progress(result.output);
+  if (step.judge && !step.judge(result)) {
+    run.failed = true;
+    return;
+  }
+  CompleteStep(run, step, true);
+}
+
+void CompleteStep(BuildRun& run, Step& step, bool ran) {
+  if (step.done) step.done();
+  if (ran) run.erase.insert(run.erase.end(), step.temporary.begin(), step.temporary.end());
+}
+
+void StepRunner::SetVariable(BuildRun&, std::string_view, std::string_view) {}
+
+void StepRunner::EndProject(BuildRun& run, bool lSub) {
+  if (!lSub) SHOWRESULT(run.log);
+}
+
+}  // namespace tolvex

@@ -1,0 +1,44 @@
+// The one way a build runs its steps, after ninja's CommandRunner: the
+// serial runner (serial_runner.h), the build-script writer
+// (script_writer.h), and a recording fake in the tests. The phases hand
+// their steps over in build order and never ask how they are run.
+#pragma once
+
+#include <string_view>
+
+#include "engine/step.h"
+
+namespace tolvex {
+
+struct BuildRun;
+
+class StepRunner {
+ public:
+  virtual ~StepRunner() = default;
+  // Takes the next step of the run's project. Once a step of the project has
+  // failed, later ones are dropped.
+  virtual void Submit(BuildRun& run, Step step) = 0;
+  // Returns when every step of the run's project has ended and been
+  // reported.
+  virtual void Wait(BuildRun& run) { (void)run; }
+  // A variable of the compiler's environment, set for the build's tools.
+  virtual void SetVariable(BuildRun& run, std::string_view name, std::string_view value);
+  // The end of the project's build.
+  virtual void EndProject(BuildRun& run, bool lSub);
+};
+
+// Shared by every runner that runs tools, so that each reports a step with
+// the same bytes.
+// Make mode: true when the step may be left out because its target is up to
+// date.
+bool CanBeLeftOut(const Step& step);
+// The "> command" line, under the step's title.
+void ShowStepCommand(BuildRun& run, const Step& step);
+// Shows the tool's output, judges the result and then marks the build
+// failed or runs the step's `done`.
+void ReportStepResult(BuildRun& run, Step& step, const StepResult& result);
+// For a step that succeeded or was left out: its `done`; a step that ran
+// puts its temporary files on the erase list.
+void CompleteStep(BuildRun& run, Step& step, bool ran);
+
+}  // namespace tolvex

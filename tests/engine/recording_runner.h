@@ -1,0 +1,48 @@
+// A serial runner whose tools are scripted: each step is recorded, and its
+// tool "runs" in-process, writing the step's outputs as a real tool would
+// and giving the scripted output and exit code. The run path (output shown,
+// error tests, "didn't start", erase list, output check) is the real one.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/serial_runner.h"
+#include "os/os.h"
+
+namespace tolvex::testing {
+
+struct ScriptedTool {
+  std::string output;
+  int exit_code = 0;
+  bool started = true;
+  bool writes_outputs = true;
+};
+
+class RecordingRunner : public SerialRunner {
+ public:
+  // The tool of the step with this title (a file name) behaves so.
+  void Script(const std::string& title, ScriptedTool tool) { tools_[title] = std::move(tool); }
+
+  std::vector<std::string> commands;  // every command run, in order
+  std::vector<std::string> titles;    // their steps' titles
+
+ protected:
+  StepResult Execute(const Step& step) override {
+    commands.push_back(step.command);
+    titles.push_back(step.title);
+    auto found = tools_.find(step.title);
+    const ScriptedTool tool = found == tools_.end() ? ScriptedTool{} : found->second;
+    if (!tool.started) return StepResult{};
+    if (tool.writes_outputs) {
+      for (const std::string& output : step.outputs) os::WriteFile(output, "made");
+    }
+    return StepResult{true, tool.output, tool.exit_code};
+  }
+
+ private:
+  std::map<std::string, ScriptedTool> tools_;
+};
+
+}  // namespace tolvex::testing

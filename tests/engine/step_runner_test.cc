@@ -1,0 +1,147 @@
+// The run path of a build, in-process: the phases hand their steps to a
+// serial runner whose tools are scripted, so each test sees the exact bytes
+// shown, the commands run in order, and the files kept and deleted.
+#include "build_fixture.h"
+#include "engine/build.h"
+#include "os/os.h"
+#include "recording_runner.h"
+
+namespace tolvex::testing {
+namespace {
+
+const char kSummary[] = "Harbour: Yes Guilib: No BuildRes: No GuiFlags: No Mt mode:No\n";
+const char kHarbour[] = "hb/bin/harbour -n -q -w -ihb/include ";
+
+class StepRunnerTest : public UnixBuildTest {
+ protected:
+  StepRunnerTest() {
+    tmp.Write("hb/bin/harbour", "");
+    tmp.Write("hb/include/hbsetup.ch", "");
+  }
+
+  // A compiler of no known family with short templates, so that commands
+  // read plainly.
+  std::unique_ptr<WdProject> Sources(std::vector<std::string> files) {
+    HCompiler& comp = Compiler("cc");
+    comp.cCmdComp = "cc {f} -o{obj} {src}";
+    comp.cFlags = "-c";
+    comp.cObjExt = ".o";
+    comp.cCmdLinkExe = "ld -o{out}{objs}";
+    for (const std::string& file : files) {
+      if (file.find('/') == std::string::npos) tmp.Write(file, "source");
+    }
+    auto project = Project(comp, std::move(files));
+    project->lGuiLib = false;
+    return project;
+  }
+
+  void Build(WdProject& project) { BuildProject(ctx, project, runner, false); }
+
+  RecordingRunner runner;
+};
+
+TEST_F(StepRunnerTest, EveryStepRunsInBuildOrderAndTheIntermediatesAreErased) {
+  auto project = Sources({"main.prg", "util.c", "ready.o"});
+  runner.Script("main.prg", {"Lines 12, Functions/Procedures 1"});
+  Build(*project);
+  EXPECT_EQ(runner.commands,
+            (std::vector<std::string>{std::string(kHarbour) + "main.prg", "cc -c -omain.o main.c",
+                                      "cc -c -outil.o util.c", "ld -omain main.o util.o ready.o"}));
+  EXPECT_EQ(console.text, std::string(kSummary) + "*** main.prg *** \n> " + kHarbour +
+                              "main.prg\nLines 12, Functions/Procedures 1\n"
+                              "*** main.c *** \n> cc -c -omain.o main.c\n\n"
+                              "*** util.c *** \n> cc -c -outil.o util.c\n\n"
+                              "*** main *** \n> ld -omain main.o util.o ready.o\n\n"
+                              "=== main created successfully! ===\n");
+  EXPECT_FALSE(ctx.failed);
+  for (const char* erased : {"main.c", "main.o", "util.o"}) EXPECT_FALSE(os::FileExists(erased));
+  for (const char* kept : {"main.prg", "util.c", "ready.o", "main"}) {
+    EXPECT_TRUE(os::FileExists(kept)) << kept;
+  }
+  EXPECT_EQ(console.pauses, 10) << "one pause per progress line";
+}
+
+TEST_F(StepRunnerTest, HarbourErrorStopsTheBuildAtThatStep) {
+  auto project = Sources({"a.prg", "b.prg", "c.c"});
+  runner.Script("b.prg", {"b.prg(3) Error E0030  Syntax error \"x\""});
+  Build(*project);
+  EXPECT_EQ(runner.titles, (std::vector<std::string>{"a.prg", "b.prg"}));
+  EXPECT_TRUE(EndsWith(console.text, "*** b.prg *** \n> " + std::string(kHarbour) +
+                                         "b.prg\nb.prg(3) Error E0030  Syntax error \"x\"\n"
+                                         "=== Error... ===\n"))
+      << console.text;
+  EXPECT_TRUE(ctx.failed);
+  EXPECT_FALSE(os::FileExists("a.c")) << "made by a step that succeeded: erased";
+  EXPECT_FALSE(os::FileExists("a")) << "no link after a failed step";
+}
+
+struct CompilerOutputCase {
+  std::string output;
+  bool exit_on_error;
+  bool stops;
+};
+
+class CompilerOutputTest : public StepRunnerTest,
+                           public ::testing::WithParamInterface<CompilerOutputCase> {};
+
+TEST_P(CompilerOutputTest, ErrorWordStopsOnlyWhenTheProjectSaysSo) {
+  auto project = Sources({"a.c", "b.c"});
+  project->lExitOnErr = GetParam().exit_on_error;
+  runner.Script("a.c", {GetParam().output});
+  Build(*project);
+  const std::vector<std::string> all = {"a.c", "b.c", "a"};
+  const std::vector<std::string> stopped = {"a.c"};
+  EXPECT_EQ(runner.titles, GetParam().stops ? stopped : all);
+  EXPECT_EQ(ctx.failed, GetParam().stops);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CompilerOutputTest,
+    ::testing::Values(CompilerOutputCase{"a.c:1:1: error: expected ';'", true, true},
+                      CompilerOutputCase{"a.c:1:1: error: expected ';'", false, false},
+                      CompilerOutputCase{"a.c:1:1: warning: unused x", true, false},
+                      CompilerOutputCase{"errors.h included", true, false}));
+
+TEST_F(StepRunnerTest, ToolsThatDoNotStartStopTheBuildWithTheirMessage) {
+  auto project = Sources({"a.prg", "b.c"});
+  runner.Script("a.c", {"", 0, false});
+  Build(*project);
+  EXPECT_TRUE(EndsWith(console.text, "*** a.c *** \n> cc -c -oa.o a.c\n"
+                                     "Error: the compiler didn't start\n=== Error... ===\n"))
+      << console.text;
+  EXPECT_EQ(runner.titles, (std::vector<std::string>{"a.prg", "a.c"}));
+}
+
+TEST_F(StepRunnerTest, OutputThatWasNotWrittenIsAnError) {
+  tmp.Write("a", "an old program");
+  auto project = Sources({"a.c"});
+  runner.Script("a", {"ld: cannot find -lx", 0, true, false});
+  Build(*project);
+  EXPECT_TRUE(EndsWith(console.text, "*** a *** \n> ld -oa a.o\nld: cannot find -lx\n"
+                                     "=== Error. Can't create a ===\n"))
+      << console.text;
+  EXPECT_TRUE(ctx.failed);
+  EXPECT_FALSE(os::FileExists("a")) << "the old program is removed before the link";
+}
+
+TEST_F(StepRunnerTest, MakeModeLeavesOutStepsWhoseTargetsAreUpToDate) {
+  auto project = Sources({"main.prg", "util.c"});
+  project->lMake = true;
+  Build(*project);
+  EXPECT_EQ(runner.titles, (std::vector<std::string>{"main.prg", "main.c", "util.c", "main"}));
+  for (const char* kept : {"main.c", "main.o", "util.o"}) EXPECT_TRUE(os::FileExists(kept));
+
+  runner.titles.clear();
+  console.text.clear();
+  auto again = Sources({"main.prg", "util.c"});
+  again->lMake = true;
+  // Sources() wrote the sources again: the targets are made newer after them.
+  for (const char* target : {"main.c", "main.o", "util.o"}) os::WriteFile(target, "made");
+  Build(*again);
+  EXPECT_EQ(runner.titles, (std::vector<std::string>{"main"})) << "only the link always runs";
+  EXPECT_EQ(console.text, std::string(kSummary) + "*** main *** \n> ld -omain main.o util.o\n\n"
+                                                  "=== main created successfully! ===\n");
+}
+
+}  // namespace
+}  // namespace tolvex::testing
