@@ -48,6 +48,8 @@ struct Settings {
 
   bool lCreateScr = false;
   std::string cScript;
+  // The names of the variables the script sets, in the order it sets them.
+  std::vector<std::string> aScriptVars;
 
   bool lUnix() const { return platform.lUnix; }
   const std::string& cExeExt() const { return platform.cExeExt; }
