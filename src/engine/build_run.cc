@@ -6,7 +6,6 @@
 #include "engine/step_runner.h"
 #include "process/messages.h"
 #include "project/project.h"
-#include "util/command_words.h"
 #include "util/strings.h"
 
 namespace tolvex {
@@ -18,8 +17,21 @@ BuildRun::BuildRun(Context& ctx_in, WdProject& project_in, StepRunner& runner_in
       runner(runner_in),
       start_time(BuildStartTime()) {}
 
-std::string BuildRun::Word(const std::string& path) const {
-  return ctx.platform().lUnix ? QuoteWord(path) : path;
+std::string BuildRun::Word(const std::string& path) const { return runner.Word(*this, path); }
+
+std::string BuildRun::PathWord(const std::string& path) const {
+  return path.find_first_of(" \t'\"`") == std::string::npos ? path : Word(path);
+}
+
+std::string BuildRun::Command(const std::string& command_template,
+                              const Replacements& rest) const {
+  std::size_t end = command_template.find(' ');
+  std::string program = command_template.substr(0, end);
+  std::string others = end == std::string::npos ? "" : command_template.substr(end);
+  if (program.find("{path}") != std::string::npos) {
+    program = PathWord(ReplaceAll(program, "{path}", comp_dir));
+  }
+  return program + FillTemplate(others, rest);
 }
 
 void BuildRun::Progress(std::string_view text, int kind, std::string_view title) {

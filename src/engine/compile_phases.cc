@@ -19,9 +19,10 @@ std::string SpaceAndFlags(const std::optional<std::string>& flags) {
 std::string HarbourPrefix(BuildRun& run) {
   const Settings& s = run.ctx.settings;
   const WdProject& project = run.project;
-  std::string prefix = ENVVARSTRAN(run.ctx, s.cHrbBinPath) + s.platform.cSep + "harbour " +
-                       s.cHrbDefFlags + " -i" + ENVVARSTRAN(run.ctx, s.cHrbIncPath);
-  if (project.lGuiLib) prefix += " -i" + s.cGuiIncPath;
+  std::string prefix =
+      run.PathWord(ENVVARSTRAN(run.ctx, s.cHrbBinPath) + s.platform.cSep + "harbour") + " " +
+      s.cHrbDefFlags + " -i" + run.PathWord(ENVVARSTRAN(run.ctx, s.cHrbIncPath));
+  if (project.lGuiLib) prefix += " -i" + run.PathWord(s.cGuiIncPath);
   if (!IsEmpty(project.cFlagsPrg)) prefix += " " + project.cFlagsPrg;
   if (!run.obj_dir.empty()) prefix += " -o" + run.Word(run.obj_dir);
   return prefix;
@@ -34,9 +35,9 @@ std::string CompileTemplate(BuildRun& run) {
   std::string harbour_inc =
       project.lLib || project.lHarbour ? ENVVARSTRAN(run.ctx, s.cHrbIncPath) : ".";
   std::string gui_inc = project.lGuiLib && project.lHarbour ? s.cGuiIncPath : ".";
-  return FillTemplate(run.comp.cCmdComp, {{"{hi}", DirectoryWord(harbour_inc)},
-                                          {"{gi}", DirectoryWord(gui_inc)},
-                                          {"{path}", run.comp_dir}});
+  return run.Command(run.comp.cCmdComp, {{"{hi}", run.PathWord(DirectoryWord(harbour_inc))},
+                                         {"{gi}", run.PathWord(DirectoryWord(gui_inc))},
+                                         {"{path}", run.comp_dir}});
 }
 
 std::string CompileFlags(const BuildRun& run, const FileEntry& entry) {

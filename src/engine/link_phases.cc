@@ -23,9 +23,9 @@ bool ResourcePhaseApplies(const BuildRun& run, bool wanted) {
 
 std::string ResourceCommand(const BuildRun& run, const std::string& source,
                             const std::string& out) {
-  return FillTemplate(run.comp.cCmdRes, {{"{path}", run.comp_dir},
-                                         {"{src}", run.Word(source)},
-                                         {"{out}", run.Word(out)}});
+  return run.Command(run.comp.cCmdRes, {{"{path}", run.comp_dir},
+                                        {"{src}", run.Word(source)},
+                                        {"{out}", run.Word(out)}});
 }
 
 // Compiles one resource script into `compiled`; it fails only when the
@@ -86,10 +86,10 @@ std::string LibrarianCommand(const BuildRun& run, const std::string& out) {
   // The Borland librarian takes "+" before every object it adds.
   std::string objs = run.ObjectList(run.IsFamily("bcc") ? "+" : "");
   std::string flags = project.cDefFlagsLib ? *project.cDefFlagsLib : run.comp.cLinkFlagsLib;
-  return FillTemplate(run.comp.cCmdLinkLib, {{"{out}", run.Word(out)},
-                                             {"{objs}", objs},
-                                             {"{path}", run.comp_dir},
-                                             {"{f}", flags}});
+  return run.Command(run.comp.cCmdLinkLib, {{"{out}", run.Word(out)},
+                                            {"{objs}", objs},
+                                            {"{path}", run.comp_dir},
+                                            {"{f}", flags}});
 }
 
 std::string GuiLibraryDirectory(const BuildRun& run) {
@@ -101,7 +101,7 @@ std::string GuiLibraryDirectory(const BuildRun& run) {
 std::string LibraryDirectoryOption(const BuildRun& run) {
   const std::string& dir = run.project.cLibsPath;
   if (IsEmpty(dir)) return "";
-  return (run.IsFamily("msvc") ? "/LIBPATH:" : "-L") + dir;
+  return (run.IsFamily("msvc") ? "/LIBPATH:" : "-L") + run.PathWord(dir);
 }
 
 std::string LinkerCommand(const BuildRun& run, const std::string& out) {
@@ -113,12 +113,12 @@ std::string LinkerCommand(const BuildRun& run, const std::string& out) {
   std::string gui_lib = project.lGuiLib && project.lHarbour ? GuiLibraryDirectory(run) : ".";
   std::string libs = LibraryList(run) + " " + (project.lMt ? comp.cSysLibsMt : comp.cSysLibsNoMt) +
                      " " + comp.cSysLibs;
-  return FillTemplate(comp.cCmdLinkExe, {{"{out}", run.Word(out)},
-                                         {"{objs}", run.ObjectList()},
-                                         {"{path}", run.comp_dir},
-                                         {"{f}", flags},
-                                         {"{hL}", DirectoryWord(run.hrb_lib_dir)},
-                                         {"{gL}", DirectoryWord(gui_lib)},
+  return run.Command(comp.cCmdLinkExe, {{"{out}", run.Word(out)},
+                                        {"{objs}", run.ObjectList()},
+                                        {"{path}", run.comp_dir},
+                                        {"{f}", flags},
+                                        {"{hL}", run.PathWord(DirectoryWord(run.hrb_lib_dir))},
+                                        {"{gL}", run.PathWord(DirectoryWord(gui_lib))},
                                          {"{dL}", LibraryDirectoryOption(run)},
                                          {"{libs}", libs},
                                          {"{res}", run.res}});

@@ -1,5 +1,6 @@
 #include "engine/script_writer.h"
 
+#include "config/context.h"
 #include "engine/build_run.h"
 #include "process/script.h"
 
@@ -17,6 +18,10 @@ void ScriptWriter::Submit(BuildRun& run, Step step) {
 
 void ScriptWriter::SetVariable(BuildRun& run, std::string_view name, std::string_view value) {
   ScriptSetVariable(run.ctx, name, value);
+}
+
+std::string ScriptWriter::Word(const BuildRun& run, const std::string& path) const {
+  return ScriptWord(run.ctx.platform(), path, run.ctx.settings.aScriptVars);
 }
 
 // The script is written at the end of each project's build.

@@ -12,6 +12,9 @@ class ScriptWriter : public StepRunner {
   void Submit(BuildRun& run, Step step) override;
   void SetVariable(BuildRun& run, std::string_view name, std::string_view value) override;
   void EndProject(BuildRun& run, bool lSub) override;
+  // The shell or cmd.exe reads the word back as the name, and runs nothing
+  // hidden in it.
+  std::string Word(const BuildRun& run, const std::string& path) const override;
 };
 
 }  // namespace tolvex

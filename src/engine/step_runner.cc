@@ -2,7 +2,9 @@
 
 #include "engine/build_run.h"
 #include "os/os.h"
+#include "config/context.h"
 #include "process/messages.h"
+#include "util/command_words.h"
 
 namespace tolvex {
 
@@ -33,6 +35,10 @@ void ReportStepResult(BuildRun& run, Step& step, const StepResult& result) {
 void CompleteStep(BuildRun& run, Step& step, bool ran) {
   if (step.done) step.done();
   if (ran) run.erase.insert(run.erase.end(), step.temporary.begin(), step.temporary.end());
+}
+
+std::string StepRunner::Word(const BuildRun& run, const std::string& path) const {
+  return run.ctx.platform().lUnix ? QuoteWord(path) : QuoteWindowsWord(path);
 }
 
 void StepRunner::SetVariable(BuildRun&, std::string_view, std::string_view) {}

@@ -4,6 +4,7 @@
 // their steps over in build order and never ask how they are run.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "engine/step.h"
@@ -25,6 +26,11 @@ class StepRunner {
   virtual void SetVariable(BuildRun& run, std::string_view name, std::string_view value);
   // The end of the project's build.
   virtual void EndProject(BuildRun& run, bool lSub);
+  // A file name as one word of a command, read back as that name by what
+  // takes the command: the command runner (on Unix, a name with blanks,
+  // quotes or back quotes in single quotes; on Windows, a name with blanks
+  // in double quotes); other names byte for byte.
+  virtual std::string Word(const BuildRun& run, const std::string& path) const;
 };
 
 // Shared by every runner that runs tools, so that each reports a step with

@@ -34,7 +34,7 @@ bool AddWildcard(LoadState& state, const std::string& pattern, std::optional<std
   }
   // The pattern's directory may be written with either separator, as the
   // names of source lines may.
-  const std::string mask = PS(state.cSrcPath + pattern, state.ctx.platform());
+  const std::string mask = PS(state.cSrcDir + pattern, state.ctx.platform());
   const char separator = state.ctx.platform().cSep;
   for (const std::string& name : os::ListDirectory(mask)) {
     if (IsExcluded(excluded, name)) continue;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "process/script.h"
 #include "project/loader_fixture.h"
 #include "util/strings.h"
 #include "util/temp_dir.h"
@@ -198,6 +199,20 @@ TEST_F(ProjectFiles, AWildcardMatchThatBeginsWithADashIsWrittenAsAPath) {
   auto prj = loader.Open({"*.c", "srcpath=src", "*.c", "-x.c"});
   ASSERT_TRUE(prj) << loader.console.text;
   EXPECT_EQ(Files(*prj), Host("./-v.c; a.c; src/-o.c; src/-x.c"));
+}
+
+// In create-script mode the names keep the script's reference to the
+// variable, and the wildcard lists the directory the variable names now.
+TEST_F(ProjectFiles, AWildcardUnderAVariableSourcePathFindsTheSameFilesForTheScript) {
+  for (const char* name : {"src/a.c", "src/b.c"}) Write(name, "");
+  for (bool script : {false, true}) {
+    Loader loader(Platform::Host());
+    loader.ctx.settings.lCreateScr = script;
+    auto prj = loader.Open({"$SRC=src", "srcpath=$SRC", "*.c"});
+    ASSERT_TRUE(prj) << loader.console.text;
+    const std::string dir = script ? ScriptVariableReference(Platform::Host(), "SRC") : "src";
+    EXPECT_EQ(Files(*prj), Host(dir + "/a.c; " + dir + "/b.c")) << script;
+  }
 }
 
 // Notepad starts a file it saves as UTF-8 with a byte-order mark.
