@@ -47,16 +47,18 @@ std::string CompileFlags(const BuildRun& run, const FileEntry& entry) {
   return flags + SpaceAndFlags(entry.flags);
 }
 
-// A compile step fails when its tool did not start or its output reports an
-// error.
+// A compile step fails when its tool did not start; a tool that failed (its
+// output reports an error, or it exited non-zero or died from a signal)
+// stops the build when `stops` says so.
 std::function<bool(const StepResult&)> CompileJudge(BuildRun& run, const char* not_started,
-                                                    bool (*has_error)(const std::string&)) {
-  return [&run, not_started, has_error](const StepResult& result) {
+                                                    bool (*has_error)(const std::string&),
+                                                    bool stops) {
+  return [&run, not_started, has_error, stops](const StepResult& result) {
     if (!result.started) {
       run.Progress(not_started);
       return false;
     }
-    return !has_error(result.output);
+    return !(stops && (result.exit_code != 0 || has_error(result.output)));
   };
 }
 
@@ -81,7 +83,6 @@ bool HarbourReportsError(const std::string& output) {
 }
 
 bool CompilerReportsError(const std::string& output) { return HASERROR(output); }
-bool NeverAnError(const std::string&) { return false; }
 
 }  // namespace
 
@@ -95,7 +96,7 @@ void HarbourPhase(BuildRun& run) {
     const std::string command = prefix + SpaceAndFlags(entry.flags) + " " + run.Word(source);
     run.Submit(CompileStep(run, command, source, target, project.lMake,
                            CompileJudge(run, "Error: the Harbour compiler didn't start",
-                                        HarbourReportsError)));
+                                        HarbourReportsError, true)));
     // The C phase compiles the generated file in the source's place.
     entry.path = target;
     entry.flags.reset();
@@ -121,8 +122,7 @@ void CPhase(BuildRun& run) {
                    {"{f}", CompileFlags(run, entry)}});
     Step step = CompileStep(run, command, source, target, project.lMake,
                             CompileJudge(run, "Error: the compiler didn't start",
-                                         project.lExitOnErr ? CompilerReportsError
-                                                            : NeverAnError));
+                                         CompilerReportsError, project.lExitOnErr));
     // The build script compiles every C file, whatever is up to date now.
     step.scripted_always = true;
     run.Submit(std::move(step));

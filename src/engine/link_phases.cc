@@ -28,8 +28,8 @@ std::string ResourceCommand(const BuildRun& run, const std::string& source,
                                         {"{out}", run.Word(out)}});
 }
 
-// Compiles one resource script into `compiled`; it fails only when the
-// compiler did not start.
+// Compiles one resource script into `compiled`; it fails when the compiler
+// did not start, exited non-zero or died from a signal.
 Step ResourceStep(BuildRun& run, const std::string& source, const std::string& out,
                   const std::string& compiled) {
   Step step;
@@ -38,7 +38,7 @@ Step ResourceStep(BuildRun& run, const std::string& source, const std::string& o
   step.outputs = {compiled};
   step.judge = [&run](const StepResult& result) {
     if (!result.started) run.Progress(kResourceNotStarted);
-    return result.started;
+    return result.started && result.exit_code == 0;
   };
   return step;
 }
@@ -182,9 +182,10 @@ void LinkPhase(BuildRun& run) {
       run.erase.push_back(ReplaceExtension(out, "map"));
     }
   };
-  // The output counts only when the linker wrote it during this build.
-  step.judge = [&run, out](const StepResult&) {
-    if (WasWritten(run, out)) {
+  // The output counts only when the linker wrote it during this build and
+  // did not then exit non-zero or die from a signal.
+  step.judge = [&run, out](const StepResult& result) {
+    if (result.exit_code == 0 && WasWritten(run, out)) {
       run.Progress(out + " created successfully!", kProgressResult);
     } else {
       run.Progress("Error. Can't create " + out, kProgressResult);

@@ -77,6 +77,33 @@ TEST_F(MingwFailures, CompilerErrorsDoNotStopWhenExitOnErrorIsOff) {
   EXPECT_NE(r.output.find(Result(kOut + " created successfully!")), std::string::npos);
 }
 
+// A tool that exits non-zero has failed, though it wrote its file and its
+// output names no error: the build ends as for an error in the output.
+TEST_F(MingwFailures, HarbourThatExitsNonZeroStopsTheBuild) {
+  RunResult r = Build({{"FAKE_HARBOUR_SAY", "Cannot open nothere.prg, assumed external\n"},
+                       {"FAKE_HARBOUR_EXIT", "1"}});
+  EXPECT_EQ(r.output, ReadOptions(box) + Line(kSummary) + Title("main.prg") + Line("> " + Harbour()) +
+                          Line("Cannot open nothere.prg, assumed external\n") + Result("Error..."));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(box.Log().size(), 1u);
+}
+
+TEST_F(MingwFailures, CompilerThatExitsNonZeroStopsTheCPhase) {
+  RunResult r = Build({{"FAKE_GCC_SAY", "main.c:3: oops\n"}, {"FAKE_GCC_EXIT", "1"}});
+  EXPECT_EQ(r.output, ReadOptions(box) + Line(kSummary) + Title("main.prg") + Line("> " + Harbour()) +
+                          Line("") + Title("main.c") + Line("> " + Cc("main")) +
+                          Line("main.c:3: oops\n") + Result("Error..."));
+  EXPECT_EQ(r.exit_code, 1);
+}
+
+TEST_F(MingwFailures, LinkerThatExitsNonZeroHasNotCreatedTheProgram) {
+  // A ready object alone: the link is the only step.
+  box.sb.Write("util.o", "");
+  RunResult link = box.Run({"-gui=", "util.o"}, {{"FAKE_GCC_EXIT", "1"}});
+  EXPECT_TRUE(EndsWith(link.output, Result("Error. Can't create util" + kExeExt))) << link.output;
+  EXPECT_EQ(link.exit_code, 1);
+}
+
 class MingwWithoutTools : public MingwFailures {
  protected:
   MingwWithoutTools() : MingwFailures(Family{"mingw", "gcc.exe", "libhbvm.a", "libwendix.a", {}, {}}) {}

@@ -5,7 +5,8 @@
 // error) and "NAME=value" for the variable that FAKE_ECHO_ENV names, and
 // writes the file the real tool would write unless FAKE_<TOOL>_NOWRITE is
 // set (a tool that names no output file, such as pkg-config, writes none);
-// with FAKE_<TOOL>_OLD set, the file it writes gets a time an hour ago. The harbour stand-in writes a small valid C
+// with FAKE_<TOOL>_OLD set, the file it writes gets a time an hour ago; it
+// exits with FAKE_<TOOL>_EXIT (0 when unset), its file written all the same. The harbour stand-in writes a small valid C
 // file, with a main() when the .prg source mentions "main".
 #include <cctype>
 #include <cstdio>
@@ -189,5 +190,5 @@ int main(int argc, char** argv) {
     std::filesystem::last_write_time(
         out, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
   }
-  return 0;
+  return std::atoi(Setting(tool, "EXIT").c_str());
 }
