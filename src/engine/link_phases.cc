@@ -2,6 +2,7 @@
 
 #include "engine/build_run.h"
 #include "engine/output_file.h"
+#include "engine/response_file.h"
 #include "config/context.h"
 #include "os/os.h"
 #include "process/messages.h"
@@ -81,10 +82,14 @@ std::string LibraryList(const BuildRun& run) {
   return list;
 }
 
-std::string LibrarianCommand(const BuildRun& run, const std::string& out) {
+// The Borland librarian takes "+" before every object it adds.
+std::string LibrarianObjects(const BuildRun& run) {
+  return run.ObjectList(run.IsFamily("bcc") ? "+" : "");
+}
+
+std::string LibrarianCommand(const BuildRun& run, const std::string& out,
+                             const std::string& objs) {
   const WdProject& project = run.project;
-  // The Borland librarian takes "+" before every object it adds.
-  std::string objs = run.ObjectList(run.IsFamily("bcc") ? "+" : "");
   std::string flags = project.cDefFlagsLib ? *project.cDefFlagsLib : run.comp.cLinkFlagsLib;
   return run.Command(run.comp.cCmdLinkLib, {{"{out}", run.Word(out)},
                                             {"{objs}", objs},
@@ -104,7 +109,7 @@ std::string LibraryDirectoryOption(const BuildRun& run) {
   return (run.IsFamily("msvc") ? "/LIBPATH:" : "-L") + run.PathWord(dir);
 }
 
-std::string LinkerCommand(const BuildRun& run, const std::string& out) {
+std::string LinkerCommand(const BuildRun& run, const std::string& out, const std::string& objs) {
   const WdProject& project = run.project;
   const HCompiler& comp = run.comp;
   std::string flags = project.cDefFlagsL ? *project.cDefFlagsL
@@ -114,7 +119,7 @@ std::string LinkerCommand(const BuildRun& run, const std::string& out) {
   std::string libs = LibraryList(run) + " " + (project.lMt ? comp.cSysLibsMt : comp.cSysLibsNoMt) +
                      " " + comp.cSysLibs;
   return run.Command(comp.cCmdLinkExe, {{"{out}", run.Word(out)},
-                                        {"{objs}", run.ObjectList()},
+                                        {"{objs}", objs},
                                         {"{path}", run.comp_dir},
                                         {"{f}", flags},
                                         {"{hL}", run.PathWord(DirectoryWord(run.hrb_lib_dir))},
@@ -170,7 +175,15 @@ void LinkPhase(BuildRun& run) {
   const std::string out = OutputFile(run.ctx, run.project);
   Step step;
   step.title = FileNameExt(out);
-  step.command = library ? LibrarianCommand(run, out) : LinkerCommand(run, out);
+  step.command = library ? LibrarianCommand(run, out, LibrarianObjects(run))
+                         : LinkerCommand(run, out, run.ObjectList());
+  // The objects go through a response file when the command is too long.
+  if (std::optional<std::string> text = ResponseFileText(run, library)) {
+    const std::string file = ResponseFileName(run, out);
+    const std::string objs = " @" + run.Word(file);
+    step.long_form = ResponseFileForm{
+        file, *text, library ? LibrarianCommand(run, out, objs) : LinkerCommand(run, out, objs)};
+  }
   step.inputs = run.objects;
   step.inputs.insert(step.inputs.end(), run.resources.begin(), run.resources.end());
   step.outputs = {out};

@@ -4,6 +4,7 @@
 #include "os/os.h"
 #include "config/context.h"
 #include "process/messages.h"
+#include "util/paths.h"
 #include "util/command_words.h"
 
 namespace tolvex {
@@ -19,12 +20,23 @@ bool CanBeLeftOut(const Step& step) {
   return target_time && source_time && *target_time >= *source_time;
 }
 
+void UseResponseFileWhenTooLong(BuildRun& run, Step& step) {
+  if (!step.long_form || !os::CommandLineTooLong(step.command)) return;
+  WriteWholeFile(step.long_form->file, step.long_form->text);
+  run.erase.push_back(step.long_form->file);
+  step.command = step.long_form->command;
+}
+
 void ShowStepCommand(BuildRun& run, const Step& step) {
   run.Progress("> " + step.command, kProgressLine, step.title);
 }
 
 void ReportStepResult(BuildRun& run, Step& step, const StepResult& result) {
   if (result.started) run.Progress(result.output);
+  // The one reason the system gives that is known here: say it.
+  if (!result.started) {
+    if (std::optional<std::string> why = os::CommandLineTooLong(step.command)) run.Progress(*why);
+  }
   if (step.judge && !step.judge(result)) {
     run.failed = true;
     return;

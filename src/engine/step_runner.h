@@ -38,6 +38,9 @@ class StepRunner {
 // Make mode: true when the step may be left out because its target is up to
 // date.
 bool CanBeLeftOut(const Step& step);
+// A command too long for the system becomes the step's long form, when it
+// has one: the response file is written (and erased at the end).
+void UseResponseFileWhenTooLong(BuildRun& run, Step& step);
 // The "> command" line, under the step's title.
 void ShowStepCommand(BuildRun& run, const Step& step);
 // Shows the tool's output, judges the result and then marks the build

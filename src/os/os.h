@@ -3,6 +3,7 @@
 // system header.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -84,6 +85,14 @@ enum RunStatus {
 // writer has closed the pipe and the program has ended. `exit_code`, when
 // given, receives the program's exit status (tests use it; builds do not).
 // Implemented in subprocess_posix.cc / subprocess_win32.cc.
+// The longest command line the system starts: 32,767 characters on
+// Windows; on POSIX what the argument space leaves beside the environment.
+std::size_t MaxCommandLength();
+// Why the system would refuse to start the command line, when it would:
+// it is longer than MaxCommandLength(), or (Linux) one of its words is
+// longer than a single argument may be. nullopt when neither.
+std::optional<std::string> CommandLineTooLong(const std::string& command_line);
+
 RunStatus RunCommand(const std::string& command_line,
                      const std::function<void(std::string_view)>& on_output,
                      int* exit_code = nullptr);

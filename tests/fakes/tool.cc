@@ -6,7 +6,8 @@
 // writes the file the real tool would write unless FAKE_<TOOL>_NOWRITE is
 // set (a tool that names no output file, such as pkg-config, writes none);
 // with FAKE_<TOOL>_OLD set, the file it writes gets a time an hour ago; it
-// exits with FAKE_<TOOL>_EXIT (0 when unset), its file written all the same. The harbour stand-in writes a small valid C
+// exits with FAKE_<TOOL>_EXIT (0 when unset), its file written all the same.
+// An "@file" argument stands for the words of that file, as for GNU tools. The harbour stand-in writes a small valid C
 // file, with a main() when the .prg source mentions "main".
 #include <cctype>
 #include <cstdio>
@@ -69,6 +70,46 @@ std::string Setting(const std::string& tool, const std::string& what) {
   for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : '_';
   const char* value = std::getenv(name.c_str());
   return value ? value : "";
+}
+
+// The words of a GNU response file: blanks and line ends separate them, a
+// backslash makes the next character part of the word.
+Args ResponseWords(const std::string& text) {
+  Args words;
+  std::string word;
+  bool live = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\\' && i + 1 < text.size()) {
+      word.push_back(text[++i]);
+      live = true;
+    } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      if (live) words.push_back(word);
+      word.clear();
+      live = false;
+    } else {
+      word.push_back(c);
+      live = true;
+    }
+  }
+  if (live) words.push_back(word);
+  return words;
+}
+
+// "@file" arguments of the GNU tools replaced by the file's words.
+Args WithResponseFiles(const Args& args) {
+  Args expanded;
+  for (const std::string& arg : args) {
+    std::ifstream in(arg.size() > 1 && arg[0] == '@' ? arg.substr(1) : "", std::ios::binary);
+    if (!in) {
+      expanded.push_back(arg);
+      continue;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    for (std::string& word : ResponseWords(text.str())) expanded.push_back(std::move(word));
+  }
+  return expanded;
 }
 
 void Log(const std::string& tool, const Args& args) {
@@ -170,7 +211,7 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stderr), _O_BINARY);
 #endif
   const std::string tool = ToolName(argc > 0 ? argv[0] : "tool");
-  const Args args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const Args args = WithResponseFiles(Args(argv + (argc > 0 ? 1 : 0), argv + argc));
   Log(tool, args);
   std::cout << Setting(tool, "SAY") << std::flush;
   std::cerr << Setting(tool, "STDERR") << std::flush;
