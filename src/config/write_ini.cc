@@ -128,7 +128,7 @@ void WRITEINI(Context& ctx) {
   std::string text = IniText(ctx);
   MSGINFO(ctx, "Update options in " + ctx.settings.cIniPath + ctx.platform().cLineEnd);
   // A link stays a link: the file it points to is the configuration.
-  if (!os::ReplaceFile(ctx.settings.cIniPath, text, os::AtLink::kReplaceTarget)) {
+  if (!os::ReplaceFileContent(ctx.settings.cIniPath, text, os::AtLink::kReplaceTarget)) {
     MSGSTOP(ctx, "Error. Can't write " + ctx.settings.cIniPath + ctx.platform().cLineEnd);
   }
 }

@@ -84,8 +84,8 @@ std::string ObjectDirectoryName(const Context& ctx, const WdProject& project) {
 
 std::string FileIdentity(const Platform& platform, const std::string& path) {
   const char sep = platform.cSep;
-  std::string full = PS(path, platform);
-  if (!IsRooted(platform, full)) full = CURRPATH() + full;
+  std::string full = IsRooted(platform, path) ? path : CURRPATH() + path;
+  full = PS(full, platform);
   std::vector<std::string> parts;
   for (const std::string& part : Split(full, sep)) {
     // Empty parts only lead a root ("/", "\\server").

@@ -33,7 +33,7 @@ std::optional<std::uint64_t> FileSize(const std::string& path);
 // Whole-file read in binary; nullopt when the file cannot be read.
 std::optional<std::string> ReadFile(const std::string& path);
 bool WriteFile(const std::string& path, std::string_view bytes);
-// How ReplaceFile treats a symbolic link standing at the path.
+// How ReplaceFileContent treats a symbolic link standing at the path.
 enum class AtLink { kReplaceLink, kReplaceTarget };
 // Puts `bytes` in place of the file as one step: they are written to a new
 // file in the same directory, flushed to the disk, and renamed over the old
@@ -41,7 +41,7 @@ enum class AtLink { kReplaceLink, kReplaceTarget };
 // and a failed write leaves the old file as it was. A symbolic link at
 // `path` is replaced itself, or (kReplaceTarget) the file it points to is.
 // A file that existed keeps its permissions.
-bool ReplaceFile(const std::string& path, std::string_view bytes,
+bool ReplaceFileContent(const std::string& path, std::string_view bytes,
                  AtLink at_link = AtLink::kReplaceLink);
 // Adds the owner's execute permission (no-op where there is none).
 bool AddOwnerExecute(const std::string& path);

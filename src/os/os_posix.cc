@@ -229,7 +229,7 @@ bool WriteFile(const std::string& path, std::string_view bytes) {
   return ::close(fd) == 0 && written;
 }
 
-bool ReplaceFile(const std::string& path, std::string_view bytes, AtLink at_link) {
+bool ReplaceFileContent(const std::string& path, std::string_view bytes, AtLink at_link) {
   const std::string target = at_link == AtLink::kReplaceTarget ? LinkTarget(path) : path;
   struct stat old_file;
   const bool replaces = ::lstat(target.c_str(), &old_file) == 0 && S_ISREG(old_file.st_mode);

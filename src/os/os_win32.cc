@@ -110,6 +110,22 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
   return true;
 }
 
+// Renames `from` over `to`. A program that holds `to` open without sharing
+// it for deletion (a reader, a virus scanner) makes the rename fail for a
+// moment: it is tried again for a while.
+bool MoveOver(const std::string& from, const std::string& to) {
+  if (IsDirectory(to)) return false;
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return true;
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) return false;
+    Sleep(20);
+  }
+  return false;
+}
+
 // A name beside `path` for the file that will replace it, different for
 // every process and attempt.
 std::string TemporaryName(const std::string& path, int attempt) {
@@ -188,8 +204,11 @@ std::optional<std::uint64_t> FileSize(const std::string& path) {
 }
 
 std::optional<std::string> ReadFile(const std::string& path) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Shared for deletion too, so that a file put in place of this one (by
+  // another run) need not wait for the read to end.
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;
   std::string bytes;
   char chunk[65536];
@@ -210,7 +229,7 @@ bool WriteFile(const std::string& path, std::string_view bytes) {
   return CloseHandle(file) && ok;
 }
 
-bool ReplaceFile(const std::string& path, std::string_view bytes, AtLink) {
+bool ReplaceFileContent(const std::string& path, std::string_view bytes, AtLink) {
   HANDLE file = INVALID_HANDLE_VALUE;
   std::string temporary;
   for (int attempt = 0; file == INVALID_HANDLE_VALUE && attempt < 100; ++attempt) {
@@ -222,8 +241,7 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, AtLink) {
   if (file == INVALID_HANDLE_VALUE) return false;
   bool ok = WriteAll(file, bytes) && FlushFileBuffers(file);
   ok = CloseHandle(file) && ok;
-  ok = ok && MoveFileExA(temporary.c_str(), path.c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  ok = ok && MoveOver(temporary, path);
   if (!ok) DeleteFileA(temporary.c_str());
   return ok;
 }

@@ -149,7 +149,7 @@ void CREATESCR(Context& ctx, std::string_view line) {
   const std::string file = ScriptFileName(ctx.platform());
   // The script is all that this mode makes: a failed write is an error. A
   // link of that name is replaced, so the file it points to stays as it is.
-  if (!os::ReplaceFile(file, settings.cScript)) {
+  if (!os::ReplaceFileContent(file, settings.cScript)) {
     MSGSTOP(ctx, "Error. Can't create " + file);
     ctx.failed = true;
     return;

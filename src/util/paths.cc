@@ -121,7 +121,7 @@ std::string ReadWholeFile(const std::string& path) {
 }
 
 bool WriteWholeFile(const std::string& path, std::string_view bytes) {
-  return os::ReplaceFile(path, bytes);
+  return os::ReplaceFileContent(path, bytes);
 }
 
 }  // namespace tolvex

@@ -46,7 +46,7 @@ std::optional<std::string> ADDFROMFILE(std::string_view name, bool join,
 // Whole-file read: "" when unreadable; a leading UTF-8 byte-order mark
 // (editors write one) and one trailing Ctrl-Z dropped.
 std::string ReadWholeFile(const std::string& path);
-// Puts the bytes in place of the file as one step (os::ReplaceFile); false
+// Puts the bytes in place of the file as one step (os::ReplaceFileContent); false
 // when they could not be written, the old file then being as it was.
 bool WriteWholeFile(const std::string& path, std::string_view bytes);
 

@@ -79,7 +79,8 @@ TEST(FileIdentity, TheSameFileWhateverWayItIsWritten) {
   EXPECT_EQ(FileIdentity(unix_rules, "/a/./b/../c//d.o"), "/a/c/d.o");
   EXPECT_EQ(FileIdentity(unix_rules, "/A.o"), "/A.o");
   EXPECT_NE(FileIdentity(unix_rules, "/A.o"), FileIdentity(unix_rules, "/a.o"));
-  EXPECT_EQ(FileIdentity(unix_rules, "x.o"), FileIdentity(unix_rules, CURRPATH() + "x.o"));
+  EXPECT_EQ(FileIdentity(Platform::Host(), "x.o"),
+            FileIdentity(Platform::Host(), CURRPATH() + "x.o"));
   EXPECT_EQ(FileIdentity(windows, "C:\\Src\\..\\U.OBJ"), "c:\\u.obj");
   EXPECT_EQ(FileIdentity(windows, "c:/u.obj"), "c:\\u.obj");
   EXPECT_EQ(FileIdentity(windows, "\\\\server\\share\\u.obj"), "\\\\server\\share\\u.obj");
