@@ -109,6 +109,22 @@ std::string LibraryDirectoryOption(const BuildRun& run) {
   return (run.IsFamily("msvc") ? "/LIBPATH:" : "-L") + run.PathWord(dir);
 }
 
+bool HasCppSource(const WdProject& project) {
+  for (const FileEntry& entry : project.aFiles) {
+    if (Lower(FileExtension(entry.path)) == ".cpp") return true;
+  }
+  return false;
+}
+
+// The system libraries, and the C++ runtime when a C++ source was compiled:
+// gcc links it only when it is called as the C++ driver.
+std::string SystemLibraries(const BuildRun& run) {
+  const HCompiler& comp = run.comp;
+  std::string libs = (run.project.lMt ? comp.cSysLibsMt : comp.cSysLibsNoMt) + " " + comp.cSysLibs;
+  if (!IsEmpty(comp.cCppLibs) && HasCppSource(run.project)) libs += " " + comp.cCppLibs;
+  return libs;
+}
+
 std::string LinkerCommand(const BuildRun& run, const std::string& out, const std::string& objs) {
   const WdProject& project = run.project;
   const HCompiler& comp = run.comp;
@@ -116,8 +132,7 @@ std::string LinkerCommand(const BuildRun& run, const std::string& out, const std
                       : project.lGuiLinkFlag ? comp.cLinkFlagsGui
                                              : comp.cLinkFlagsCons;
   std::string gui_lib = project.lGuiLib && project.lHarbour ? GuiLibraryDirectory(run) : ".";
-  std::string libs = LibraryList(run) + " " + (project.lMt ? comp.cSysLibsMt : comp.cSysLibsNoMt) +
-                     " " + comp.cSysLibs;
+  std::string libs = LibraryList(run) + " " + SystemLibraries(run);
   return run.Command(comp.cCmdLinkExe, {{"{out}", run.Word(out)},
                                         {"{objs}", objs},
                                         {"{path}", run.comp_dir},

@@ -2,6 +2,7 @@
 
 #include "config/context.h"
 #include "engine/build_run.h"
+#include "config/context.h"
 #include "process/script.h"
 
 namespace tolvex {
@@ -22,6 +23,11 @@ void ScriptWriter::SetVariable(BuildRun& run, std::string_view name, std::string
 
 std::string ScriptWriter::Word(const BuildRun& run, const std::string& path) const {
   return ScriptWord(run.ctx.platform(), path, run.ctx.settings.aScriptVars);
+}
+
+void ScriptWriter::NeedDirectory(BuildRun& run, const std::string& dir) {
+  if (!made_.insert(dir).second) return;
+  CREATESCR(run.ctx, ScriptMakeDirectoryLine(run.ctx.platform(), run.Word(dir)));
 }
 
 // The script is written at the end of each project's build.

@@ -173,6 +173,11 @@ std::string ScriptWord(const Platform& platform, std::string_view text,
   return platform.lUnix ? ShellWord(text, variables) : BatchWord(text, variables);
 }
 
+std::string ScriptMakeDirectoryLine(const Platform& platform, std::string_view word) {
+  if (platform.lUnix) return "mkdir -p " + std::string(word);
+  return "if not exist " + std::string(word) + " mkdir " + std::string(word);
+}
+
 std::string ScriptVariableReference(const Platform& platform, std::string_view name) {
   if (!platform.lUnix) return "%" + std::string(name) + "%";
   return name.empty() ? "$" : "${" + std::string(name) + "}";
