@@ -19,14 +19,9 @@ class StepRunnerTest : public UnixBuildTest {
     tmp.Write("hb/include/hbsetup.ch", "");
   }
 
-  // A compiler of no known family with short templates, so that commands
-  // read plainly.
+  // Sources for the plain compiler.
   std::unique_ptr<WdProject> Sources(std::vector<std::string> files) {
-    HCompiler& comp = Compiler("cc");
-    comp.cCmdComp = "cc {f} -o{obj} {src}";
-    comp.cFlags = "-c";
-    comp.cObjExt = ".o";
-    comp.cCmdLinkExe = "ld -o{out}{objs}";
+    HCompiler& comp = PlainCompiler();
     for (const std::string& file : files) {
       if (file.find('/') == std::string::npos) tmp.Write(file, "source");
     }

@@ -13,13 +13,9 @@ namespace {
 
 class TargetCheckTest : public UnixBuildTest {
  protected:
-  // The "cc" compiler of step_runner_test: short templates, ".o" objects.
+  // Sources for the plain compiler, each holding "mine".
   std::unique_ptr<WdProject> Sources(std::vector<std::string> files) {
-    HCompiler& comp = Compiler("cc");
-    comp.cCmdComp = "cc {f} -o{obj} {src}";
-    comp.cFlags = "-c";
-    comp.cObjExt = ".o";
-    comp.cCmdLinkExe = "ld -o{out}{objs}";
+    HCompiler& comp = PlainCompiler();
     for (const std::string& file : files) tmp.Write(file, "mine");
     auto project = Project(comp, std::move(files));
     project->lGuiLib = false;
