@@ -6,6 +6,7 @@
 #include "engine/step_runner.h"
 #include "process/messages.h"
 #include "project/project.h"
+#include "util/paths.h"
 #include "util/strings.h"
 
 namespace tolvex {
@@ -18,6 +19,12 @@ BuildRun::BuildRun(Context& ctx_in, WdProject& project_in, StepRunner& runner_in
       start_time(BuildStartTime()) {}
 
 std::string BuildRun::Word(const std::string& path) const { return runner.Word(*this, path); }
+
+std::string BuildRun::IntermediateFile(const std::string& source, const std::string& ext) const {
+  std::string name = FileName(source) + ext;
+  if (obj_dir.empty() && StartsWith(name, "-")) return std::string(".") + ctx.platform().cSep + name;
+  return obj_dir + name;
+}
 
 std::string BuildRun::PathWord(const std::string& path) const {
   return path.find_first_of(" \t'\"`") == std::string::npos ? path : Word(path);

@@ -46,6 +46,10 @@ struct BuildRun {
   // program: that word is filled and quoted as one, then the rest.
   std::string Command(const std::string& command_template,
                       const std::vector<std::pair<std::string_view, std::string>>& rest) const;
+  // The file a compile makes of `source`: its name with `ext` in the object
+  // directory, or "./" (".\\") before a name that begins with "-", so that
+  // no tool takes it for an option.
+  std::string IntermediateFile(const std::string& source, const std::string& ext) const;
   // A space, `before_each` and the object, for every object.
   std::string ObjectList(std::string_view before_each = {}) const;
   bool IsFamily(std::string_view family) const { return comp.family == family; }

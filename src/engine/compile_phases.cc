@@ -92,7 +92,7 @@ void HarbourPhase(BuildRun& run) {
   for (FileEntry& entry : project.aFiles) {
     const std::string source = PS(entry.path, run.ctx.platform());
     if (Lower(FileExtension(source)) != ".prg") continue;
-    const std::string target = run.obj_dir + FileName(source) + ".c";
+    const std::string target = run.IntermediateFile(source, ".c");
     const std::string command = prefix + SpaceAndFlags(entry.flags) + " " + run.Word(source);
     run.Submit(CompileStep(run, command, source, target, project.lMake,
                            CompileJudge(run, "Error: the Harbour compiler didn't start",
@@ -115,7 +115,7 @@ void CPhase(BuildRun& run) {
       continue;
     }
     if (ext != ".c" && ext != ".cpp") continue;
-    const std::string target = run.obj_dir + FileName(source) + obj_ext;
+    const std::string target = run.IntermediateFile(source, obj_ext);
     const std::string command = FillTemplate(
         prepared, {{"{obj}", run.Word(target)},
                    {"{src}", run.Word(source)},

@@ -99,6 +99,8 @@ TEST(HostileScriptNames, TheBuildScriptRunsNoCommandHiddenInAFileName) {
     const std::string given = name == "-v.c" ? "." + std::string(1, kSep) + name : name;
     EXPECT_NE(log.find(" " + given + "\n"), std::string::npos) << given << "\n" << log;
   }
+  // Its object, too, reaches the linker as a file.
+  EXPECT_NE(log.find(" ." + std::string(1, kSep) + "-v.o "), std::string::npos) << log;
 }
 
 }  // namespace
