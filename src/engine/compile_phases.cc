@@ -51,7 +51,7 @@ std::string CompileFlags(const BuildRun& run, const FileEntry& entry) {
 // output reports an error, or it exited non-zero or died from a signal)
 // stops the build when `stops` says so.
 std::function<bool(const StepResult&)> CompileJudge(BuildRun& run, const char* not_started,
-                                                    bool (*has_error)(const std::string&),
+                                                    bool (*has_error)(std::string_view),
                                                     bool stops) {
   return [&run, not_started, has_error, stops](const StepResult& result) {
     if (!result.started) {
@@ -78,11 +78,11 @@ Step CompileStep(BuildRun& run, std::string command, const std::string& source,
   return step;
 }
 
-bool HarbourReportsError(const std::string& output) {
-  return output.find("Error") != std::string::npos;
+bool HarbourReportsError(std::string_view output) {
+  return output.find("Error") != std::string_view::npos;
 }
 
-bool CompilerReportsError(const std::string& output) { return HASERROR(output); }
+bool CompilerReportsError(std::string_view output) { return HASERROR(output); }
 
 }  // namespace
 
