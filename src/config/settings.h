@@ -48,6 +48,8 @@ struct Settings {
 
   bool lCreateScr = false;
   std::string cScript;
+  // The names of the variables the script sets, in the order it sets them.
+  std::vector<std::string> aScriptVars;
 
   // -jobs: how many tools a build runs at once; 0 without the option, for
   // the serial build.

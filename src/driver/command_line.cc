@@ -38,7 +38,9 @@ bool TakeIniName(Context& ctx, CommandLine& cl, const std::string& arg) {
 // Replaces the "@" argument at `at` by nothing and appends the file's pieces.
 bool ExpandResponseFile(Context& ctx, CommandLine& cl, std::size_t at) {
   const std::string name = cl.arguments[at].substr(1);
-  std::optional<std::string> text = ADDFROMFILE(name, true);
+  bool too_large = false;
+  std::optional<std::string> text = ADDFROMFILE(name, true, &too_large);
+  if (too_large) return Stop(ctx, name, kTooLargeTitle);
   if (!text) return Stop(ctx, name, "File doesn't exist");
   std::vector<std::string> pieces = SplitResponseText(*text);
   if (cl.arguments.size() - 1 + pieces.size() > kMaxArguments) {
@@ -200,7 +202,10 @@ void AddWildcard(CommandLine& cl, const std::string& name, const Platform& platf
   const char sep = platform.cSep;
   const std::string mask = PS(InSourcePath(cl, name, sep), platform);
   for (const std::string& listed : os::ListDirectory(mask)) {
-    cl.project.files.push_back({InSourcePath(cl, listed, sep), std::nullopt});
+    std::string name = InSourcePath(cl, listed, sep);
+    // A name that begins with "-" would reach the tools as an option.
+    if (StartsWith(name, "-")) name.insert(0, std::string(".") + sep);
+    cl.project.files.push_back({std::move(name), std::nullopt});
   }
 }
 

@@ -14,6 +14,7 @@
 #include "engine/parallel_runner.h"
 #include "engine/script_writer.h"
 #include "engine/serial_runner.h"
+#include "engine/target_check.h"
 #include "config/context.h"
 #include "os/os.h"
 #include "process/messages.h"
@@ -52,22 +53,26 @@ void CheckTools(Context& ctx, const WdProject& project) {
 
 // "<objpath>/<compiler id>/", created when missing; "" without an objpath.
 std::string ObjectDirectory(const Context& ctx, const WdProject& project) {
-  if (IsEmpty(project.cObjPath)) return "";
-  const std::string dir = PS(project.cObjPath, ctx.platform()) + ctx.platform().cSep +
-                          project.oComp->id;
-  if (!os::IsDirectory(dir)) os::MakeDirectories(dir);
-  return dir + ctx.platform().cSep;
+  const std::string dir = ObjectDirectoryName(ctx, project);
+  if (dir.empty()) return dir;
+  const std::string without_separator = dir.substr(0, dir.size() - 1);
+  if (!os::IsDirectory(without_separator)) os::MakeDirectories(without_separator);
+  return dir;
 }
 
+// What the build makes goes; a listed source stays, whatever its name.
 void Clean(BuildRun& run) {
   const std::string& obj_ext = run.comp.cObjExt;
+  auto remove = [&run](const std::string& file) {
+    if (!IsListedSource(run.ctx, run.project, file)) os::RemoveFile(file);
+  };
   for (const FileEntry& entry : run.project.aFiles) {
     const std::string name = FileName(entry.path);
     const std::string ext = Lower(FileExtension(entry.path));
-    if (ext == ".prg") os::RemoveFile(run.obj_dir + name + ".c");
-    if (ext != obj_ext) os::RemoveFile(run.obj_dir + name + obj_ext);
+    if (ext == ".prg") remove(run.obj_dir + name + ".c");
+    if (ext != obj_ext) remove(run.obj_dir + name + obj_ext);
   }
-  os::RemoveFile(OutputFile(run.ctx, run.project));
+  remove(OutputFile(run.ctx, run.project));
   MSGINFO(run.ctx, "Cleaned");
 }
 
@@ -152,6 +157,7 @@ std::string BuildProject(Context& ctx, WdProject& project, StepRunner& runner, b
     ctx.failed = true;
     return "";
   }
+  if (!lSub && !lClean && !CheckTargets(ctx, project)) return "";
   BuildRun run(ctx, project, runner);
   ApplyGtLibFlags(project);
   if (!lSub && !lClean) CheckTools(ctx, project);

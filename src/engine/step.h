@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,14 @@ struct StepResult {
   bool started = false;  // false: the tool could not be started
   OutputBuffer output;   // its standard output and standard error, whole
   int exit_code = 0;
+};
+
+// The same command with its list of objects passed through a response
+// file, for a command longer than the system starts.
+struct ResponseFileForm {
+  std::string file;     // its name
+  std::string text;     // what it holds, in the form the tool reads
+  std::string command;  // the command that names it
 };
 
 struct Step {
@@ -43,6 +52,8 @@ struct Step {
   std::function<bool(const StepResult&)> judge;
   // After the step succeeded or was left out, in build order.
   std::function<void()> done;
+  // Used in place of `command` when that is too long to start.
+  std::optional<ResponseFileForm> long_form;
   // Files the step makes for the build only, deleted at its end once the
   // step has run; a build script keeps them, since its commands need them.
   std::vector<std::string> temporary;

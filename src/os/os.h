@@ -29,9 +29,21 @@ bool IsDirectory(const std::string& path);
 bool MakeDirectories(const std::string& path);
 bool RemoveFile(const std::string& path);
 std::optional<TimeMs> LastWriteTime(const std::string& path);
+// Size in bytes, without reading the file; nullopt when there is none.
+std::optional<std::uint64_t> FileSize(const std::string& path);
 // Whole-file read in binary; nullopt when the file cannot be read.
 std::optional<std::string> ReadFile(const std::string& path);
 bool WriteFile(const std::string& path, std::string_view bytes);
+// How ReplaceFileContent treats a symbolic link standing at the path.
+enum class AtLink { kReplaceLink, kReplaceTarget };
+// Puts `bytes` in place of the file as one step: they are written to a new
+// file in the same directory, flushed to the disk, and renamed over the old
+// file, so that a reader sees the old file or the new one, never a part,
+// and a failed write leaves the old file as it was. A symbolic link at
+// `path` is replaced itself, or (kReplaceTarget) the file it points to is.
+// A file that existed keeps its permissions.
+bool ReplaceFileContent(const std::string& path, std::string_view bytes,
+                 AtLink at_link = AtLink::kReplaceLink);
 // Adds the owner's execute permission (no-op where there is none).
 bool AddOwnerExecute(const std::string& path);
 
@@ -95,6 +107,14 @@ class OutputSink {
   // The first `bytes` of the room last given now hold output.
   virtual void Commit(std::size_t bytes) = 0;
 };
+
+// The longest command line the system starts: 32,767 characters on
+// Windows; on POSIX what the argument space leaves beside the environment.
+std::size_t MaxCommandLength();
+// Why the system would refuse to start the command line, when it would:
+// it is longer than MaxCommandLength(), or (Linux) one of its words is
+// longer than a single argument may be. nullopt when neither.
+std::optional<std::string> CommandLineTooLong(const std::string& command_line);
 
 // Runs one command line with no standard input, standard output and
 // standard error joined in one pipe, in a console of its own, hidden.

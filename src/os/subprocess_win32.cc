@@ -7,6 +7,7 @@
 #include "os/windows_api.h"
 
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace tolvex::os {
@@ -77,6 +78,16 @@ int WaitForExitCode(HANDLE process) {
 }
 
 }  // namespace
+
+// CreateProcess takes a command line of at most 32,767 characters.
+std::size_t MaxCommandLength() { return 32767; }
+
+std::optional<std::string> CommandLineTooLong(const std::string& command_line) {
+  if (command_line.size() <= MaxCommandLength()) return std::nullopt;
+  return "Error: the command is " + std::to_string(command_line.size()) +
+         " characters long, more than the system accepts (" +
+         std::to_string(MaxCommandLength()) + ")";
+}
 
 RunStatus RunCommand(const std::string& command_line, OutputSink& output, int* exit_code) {
   std::unique_lock<std::mutex> lock(starting);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "config/context.h"
 #include "os/os.h"
@@ -160,7 +161,7 @@ class FilesTest : public ::testing::Test {
  protected:
   FilesTest() {
     for (const char* name : {"a.prg", "b.prg", "main.wdprj", "main.prg", "only.prg",
-                             "src/c.prg", "src/d.prg", "src/e.c"}) {
+                             "src/c.prg", "src/d.prg", "src/e.c", "-v.c", "src/-o.c"}) {
       temp.Write(name, "");
     }
   }
@@ -209,6 +210,8 @@ TEST_F(FilesTest, ResolvesWildcardsAndInfersExtensions) {
        {Native("src/c.prg"), Native("src/e.c"), Native("src/x.prg")}},
       {{"-spsrc", Native("src/d")}, {Native("src/d.prg")}},
       {{"missing.c"}, {"missing.c"}},
+      {{"*-v.c"}, {Native("./-v.c")}},
+      {{"-spsrc", "*-o.c"}, {Native("src/-o.c")}},
       {{"none"}, {wrong + "none"}},
       {{"a.prg", "-spsrc", "none"}, {wrong + Native("src/none")}},
   };
@@ -242,6 +245,10 @@ TEST_F(ExpandTest, ExpandsResponseFilesAndTakesTheConfigurationName) {
   temp.Write("sub/in.rsp", "-ifrom_sub\n");
   temp.Write("my file.rsp", "spaced");
   temp.Write("self.rsp", "x @self.rsp");
+  temp.Write("bom.rsp", "\xEF\xBB\xBF-q a.prg");
+  // 300 MiB that hold nothing (sparse on the disk): refused by its size.
+  temp.Write("huge.rsp", "a.prg");
+  std::filesystem::resize_file(temp.Path("huge.rsp"), std::uintmax_t{300} << 20);
   const std::string& le = ctx.platform().cLineEnd;
   struct Case {
     Args args;
@@ -259,6 +266,8 @@ TEST_F(ExpandTest, ExpandsResponseFilesAndTakesTheConfigurationName) {
       {{"-ixx=1", "@missing"}, "!" + le + "Wrong command line option" + le + "ixx=1"},
       {{"@missing"}, "!" + le + "File doesn't exist" + le + "missing"},
       {{"@self.rsp"}, "!" + le + "Too many response files" + le + "self.rsp"},
+      {{"@bom.rsp"}, "-q|a.prg|ini=tolvex.ini"},
+      {{"@huge.rsp"}, "!" + le + "File too large (over 256 MiB)" + le + "huge.rsp"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Expand(c.args), c.want) << (c.args.empty() ? "" : c.args.front());

@@ -5,7 +5,9 @@
 // error) and "NAME=value" for the variable that FAKE_ECHO_ENV names, and
 // writes the file the real tool would write unless FAKE_<TOOL>_NOWRITE is
 // set (a tool that names no output file, such as pkg-config, writes none);
-// with FAKE_<TOOL>_OLD set, the file it writes gets a time an hour ago. The harbour stand-in writes a small valid C
+// with FAKE_<TOOL>_OLD set, the file it writes gets a time an hour ago; it
+// exits with FAKE_<TOOL>_EXIT (0 when unset), its file written all the same.
+// An "@file" argument stands for the words of that file, as for GNU tools. The harbour stand-in writes a small valid C
 // file, with a main() when the .prg source mentions "main".
 // With FAKE_FAIL_ON set, a tool one of whose arguments ends with that text
 // reports an error, writes nothing and exits 1. With FAKE_SHUFFLE set, a
@@ -79,6 +81,46 @@ std::string Setting(const std::string& tool, const std::string& what) {
   for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : '_';
   const char* value = std::getenv(name.c_str());
   return value ? value : "";
+}
+
+// The words of a GNU response file: blanks and line ends separate them, a
+// backslash makes the next character part of the word.
+Args ResponseWords(const std::string& text) {
+  Args words;
+  std::string word;
+  bool live = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\\' && i + 1 < text.size()) {
+      word.push_back(text[++i]);
+      live = true;
+    } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      if (live) words.push_back(word);
+      word.clear();
+      live = false;
+    } else {
+      word.push_back(c);
+      live = true;
+    }
+  }
+  if (live) words.push_back(word);
+  return words;
+}
+
+// "@file" arguments of the GNU tools replaced by the file's words.
+Args WithResponseFiles(const Args& args) {
+  Args expanded;
+  for (const std::string& arg : args) {
+    std::ifstream in(arg.size() > 1 && arg[0] == '@' ? arg.substr(1) : "", std::ios::binary);
+    if (!in) {
+      expanded.push_back(arg);
+      continue;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    for (std::string& word : ResponseWords(text.str())) expanded.push_back(std::move(word));
+  }
+  return expanded;
 }
 
 void Log(const std::string& tool, const Args& args) {
@@ -217,7 +259,7 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stderr), _O_BINARY);
 #endif
   const std::string tool = ToolName(argc > 0 ? argv[0] : "tool");
-  const Args args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const Args args = WithResponseFiles(Args(argv + (argc > 0 ? 1 : 0), argv + argc));
   Log(tool, args);
   Shuffle(args);
   if (AnyArgumentEndsWith(args, "FAKE_SLEEP_ON")) SleepHalfDone(tool, args);
@@ -243,5 +285,5 @@ int main(int argc, char** argv) {
     std::filesystem::last_write_time(
         out, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
   }
-  return 0;
+  return std::atoi(Setting(tool, "EXIT").c_str());
 }

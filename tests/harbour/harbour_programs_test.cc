@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "harbour/harbour_sandbox.h"
+#include "util/command_words.h"
 
 namespace tolvex::testing {
 namespace {
@@ -61,6 +62,40 @@ TEST_F(RealHarbour, CFunctionInMultithreadModeWithAnObjectDirectory) {
   EXPECT_TRUE(box.Exists(std::string("obj/") + kCompilerId));
   EXPECT_EQ(Files(), (std::set<std::string>{"main.prg", "twice.c", "tolvex.ini",
                                             std::string("main") + kExe}));
+}
+
+// Sources, objects and the program in directories with blanks: each tool
+// gets each name whole, and the program runs.
+TEST_F(RealHarbour, NamesWithBlanksReachEveryToolWhole) {
+  WriteIni();
+  box.Write("src dir/main.prg", CgiProgram("   ? C_TWICE( 21 )\n"));
+  box.Write("src dir/c twice.c", kTwiceC);
+  box.MakeDir("out dir");
+  RunResult r = Build({"-gtcgi", "-obobj dir", "-o" + box.Path("out dir/my app"),
+                       box.Path("src dir/main.prg"), box.Path("src dir/c twice.c")});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_TRUE(EndsWith(r.output, Succeeded(box.Path("out dir/my app") + kExe))) << r.output;
+  std::string output;
+  int code = -1;
+#ifdef _WIN32
+  const std::string program = QuoteWindowsWord(box.Path("out dir/my app") + kExe);
+#else
+  const std::string program = QuoteWord(box.Path("out dir/my app"));
+#endif
+  ASSERT_EQ(os::RunCommand(program, [&](std::string_view chunk) { output.append(chunk); }, &code),
+            os::kRunStarted);
+  EXPECT_EQ(output, Printed({"        42"}));
+  EXPECT_EQ(code, 0);
+}
+
+// Harbour says so and exits 1: the build stops there.
+TEST_F(RealHarbour, AMissingSourceStopsTheBuild) {
+  WriteIni();
+  RunResult r = Build({"-gtcgi", "nothere.prg"});
+  EXPECT_NE(r.output.find("Cannot open nothere.prg, assumed external"), std::string::npos)
+      << r.output;
+  EXPECT_TRUE(EndsWith(r.output, "=== Error... ===" + std::string(kEol))) << r.output;
+  EXPECT_EQ(r.exit_code, 1);
 }
 
 TEST_F(RealHarbour, LibraryMadeWithLibThenLinkedWithLAndL) {
