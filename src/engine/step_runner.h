@@ -4,6 +4,7 @@
 // their steps over in build order and never ask how they are run.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "engine/step.h"
@@ -29,6 +30,11 @@ class StepRunner {
   virtual void NeedDirectory(BuildRun& run, const std::string& dir) { (void)run, (void)dir; }
   // The end of the project's build.
   virtual void EndProject(BuildRun& run, bool lSub);
+  // A file name as one word of a command, read back as that name by what
+  // takes the command: the command runner (on Unix, a name with blanks,
+  // quotes or back quotes in single quotes; on Windows, a name with blanks
+  // in double quotes); other names byte for byte.
+  virtual std::string Word(const BuildRun& run, const std::string& path) const;
 };
 
 // Shared by every runner that runs tools, so that each reports a step with
@@ -37,6 +43,9 @@ class StepRunner {
 // date. Called when the step is about to start: a step found out of date
 // loses its target's log entry until it has succeeded.
 bool CanBeLeftOut(const Step& step);
+// A command too long for the system becomes the step's long form, when it
+// has one: the response file is written (and erased at the end).
+void UseResponseFileWhenTooLong(BuildRun& run, Step& step);
 // The "> command" line, under the step's title.
 void ShowStepCommand(BuildRun& run, const Step& step);
 // Shows the tool's output, judges the result and then marks the build
