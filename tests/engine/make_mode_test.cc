@@ -5,11 +5,14 @@
 // hour old, so that every target a tool writes is newer than them.
 #include <chrono>
 #include <filesystem>
+#include <algorithm>
 #include <functional>
+#include <mutex>
 
 #include "build_fixture.h"
 #include "engine/build.h"
 #include "engine/command_log.h"
+#include "engine/parallel_runner.h"
 #include "os/os.h"
 #include "recording_runner.h"
 
@@ -269,6 +272,33 @@ TEST_F(MakeModeTest, AFailedBuildWithoutMakeModeLeavesItsTargetOutOfDate) {
   runner.Script("util.c", {});
   EXPECT_EQ(Build(), (Titles{"main.prg", "main.c", "util.c", "main"}))
       << "main.c and main.o were deleted";
+}
+
+// The parallel runner of -jobs decides through the same shared functions.
+TEST_F(MakeModeTest, TheParallelRunnerRebuildsForTheSameReasons) {
+  ScriptedTools tools;
+  std::vector<std::string> ran;
+  std::mutex ran_mutex;
+  ParallelRunner parallel(console, {4, 4}, [&](const Step& step) {
+    std::lock_guard<std::mutex> lock(ran_mutex);
+    ran.push_back(step.title);
+    return tools.Run(step);
+  });
+  ctx.lPauses = false;
+  auto build = [&](std::unique_ptr<WdProject> project) {
+    ran.clear();
+    BuildProject(ctx, *project, parallel, false);
+    std::sort(ran.begin(), ran.end());
+    return ran;
+  };
+  EXPECT_EQ(build(App()), (Titles{"main", "main.c", "main.prg", "util.c"}));
+  EXPECT_EQ(build(App()), (Titles{"main"}));
+  Touch("include/types.h");
+  EXPECT_EQ(build(App()), (Titles{"main", "util.c"}));
+  SetTime("include/types.h", std::chrono::hours(-1));
+  auto flagged = App();
+  flagged->cFlagsPrg += " -dX";
+  EXPECT_EQ(build(std::move(flagged)), (Titles{"main", "main.c", "main.prg"}));
 }
 
 // A build cut off while a tool runs leaves no log entry on the disk for the
