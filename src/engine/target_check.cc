@@ -39,18 +39,19 @@ bool Refuse(Context& ctx, const std::string& text) {
 
 bool CheckProject(Context& ctx, const WdProject& project) {
   const Platform& platform = ctx.platform();
+  const std::string current = CURRPATH();
   std::map<std::string, const FileEntry*> sources;
   for (const FileEntry& entry : project.aFiles) {
-    sources.emplace(FileIdentity(platform, entry.path), &entry);
+    sources.emplace(FileIdentity(platform, entry.path, &current), &entry);
   }
   const std::string obj_dir = ObjectDirectoryName(ctx, project);
   // Each target with the source that makes it. A source listed twice makes
   // its files twice, over nothing of the user's: that stays as it is.
   std::map<std::string, std::pair<std::string, const FileEntry*>> made;
   for (const FileEntry& entry : project.aFiles) {
-    const std::string source_id = FileIdentity(platform, entry.path);
+    const std::string source_id = FileIdentity(platform, entry.path, &current);
     for (const std::string& target : TargetsOf(ctx, project, obj_dir, entry.path)) {
-      const std::string id = FileIdentity(platform, target);
+      const std::string id = FileIdentity(platform, target, &current);
       if (auto source = sources.find(id); source != sources.end()) {
         return Refuse(ctx, entry.path + " would make " + target +
                                ", which is the listed source " + source->second->path);
@@ -64,7 +65,7 @@ bool CheckProject(Context& ctx, const WdProject& project) {
   }
   if (project.aFiles.empty()) return true;
   const std::string out = OutputFile(ctx, project);
-  const std::string out_id = FileIdentity(platform, out);
+  const std::string out_id = FileIdentity(platform, out, &current);
   if (auto source = sources.find(out_id); source != sources.end()) {
     return Refuse(ctx, "The output " + out + " would be the listed source " + source->second->path);
   }
@@ -82,9 +83,10 @@ std::string ObjectDirectoryName(const Context& ctx, const WdProject& project) {
          ctx.platform().cSep;
 }
 
-std::string FileIdentity(const Platform& platform, const std::string& path) {
+std::string FileIdentity(const Platform& platform, const std::string& path,
+                         const std::string* current) {
   const char sep = platform.cSep;
-  std::string full = IsRooted(platform, path) ? path : CURRPATH() + path;
+  std::string full = IsRooted(platform, path) ? path : (current ? *current : CURRPATH()) + path;
   full = PS(full, platform);
   std::vector<std::string> parts;
   for (const std::string& part : Split(full, sep)) {

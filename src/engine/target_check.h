@@ -18,7 +18,10 @@ std::string ObjectDirectoryName(const Context& ctx, const WdProject& project);
 // The same file whatever way the name is written: made absolute, "." and
 // ".." resolved, with the platform's separators (and in lower case on
 // Windows, whose file names do not tell case apart).
-std::string FileIdentity(const Platform& platform, const std::string& path);
+// `current` is the current directory when the caller already has it (a
+// project of thousands of files asks for it once).
+std::string FileIdentity(const Platform& platform, const std::string& path,
+                         const std::string* current = nullptr);
 
 // True when a file of that name is one of the project's entries.
 bool IsListedSource(const Context& ctx, const WdProject& project, const std::string& path);

@@ -90,8 +90,12 @@ Trace Build(const JobsCase& c, const std::vector<std::string>& extra) {
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
     const std::string name = fs::relative(entry.path(), dir).generic_string();
     if (!entry.is_regular_file() || IsSandboxPart(name)) continue;
-    const std::string bytes = plain(box.sb.Read(name));
-    trace.files[name] = EndsWith(name, kCommandLogName) ? WithoutSourceTimes(bytes) : bytes;
+    std::string bytes = plain(box.sb.Read(name));
+    if (EndsWith(name, kCommandLogName)) {
+      // The log writes a backslash twice.
+      bytes = WithoutSourceTimes(ReplaceAll(bytes, ReplaceAll(dir, "\\", "\\\\"), "<dir>/"));
+    }
+    trace.files[name] = bytes;
   }
   for (const std::string& line : box.Log()) trace.tools.push_back(plain(line));
   std::sort(trace.tools.begin(), trace.tools.end());
