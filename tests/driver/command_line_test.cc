@@ -56,6 +56,7 @@ class OptionsTest : public ::testing::Test {
     const std::pair<const char*, const std::optional<std::string>*> values[] = {
         {"gt", &cl.project.gtLib},   {"pf", &cl.project.prgFlags}, {"cf", &cl.project.cFlags},  {"L", &cl.project.libsPath},
         {"l", &cl.project.libs},     {"sp", &cl.srcPath},  {"ob", &cl.project.objPath}, {"o", &cl.project.outName},
+        {"launcher", &ctx.settings.cLauncher},
     };
     for (const auto& [name, value] : values) {
       if (*value) add(std::string(name) + "=" + **value);
@@ -73,6 +74,7 @@ class OptionsTest : public ::testing::Test {
     for (const std::string& k : cl.keywords) keywords += "[" + k + "]";
     if (!keywords.empty()) add("kw=" + keywords);
     ctx.settings.lQuiet = ctx.settings.lCreateScr = false;
+    ctx.settings.cLauncher.reset();
     return out;
   }
 
@@ -120,6 +122,10 @@ TEST_F(OptionsTest, TriesTheRowsInOrder) {
       {{"-gui=other"}, "gui=other"},
       {{"-gui=Other"}, ""},
       {{"-{win}", "-{win}x", "-{}", "-{abc", "-{ a b }"}, "kw=[win][win][][abc][ a b ]"},
+      {{"-launcher=ccache"}, "launcher=ccache"},
+      {{"-launcher=\"C:\\my tools\\ccache.exe\""}, "launcher=C:\\my tools\\ccache.exe"},
+      {{"-launcher=distcc", "-launcher="}, "launcher="},
+      {{"-launcher"}, "l=auncher"},
       {{"-Q"}, wrong + "Q"},
       {{"-Q", "-bcc"}, wrong + "Q"},
       {{"-Opens"}, wrong + "Opens"},
