@@ -107,7 +107,7 @@ class Launcher : public RealHarbour {
   void StartDaemons() {
     fs::permissions(daemon_dir_.dir(), fs::perms::all);
     int port = 20000 + static_cast<int>(getpid() % 20000);
-    while (daemons_.size() < 2 && port < 65000) {
+    for (int tries = 0; tries < 10 && daemons_.size() < 2; ++tries) {
       auto daemon = std::make_unique<Distccd>(daemon_dir_.dir(), port);
       if (daemon->running()) {
         hosts_ += " 127.0.0.1:" + std::to_string(port) + "/4";

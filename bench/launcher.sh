@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# C compiles through a launcher: a real-Harbour program of 200 modules built
+# by tolvexc with ccache (cold cache, then a clean rebuild from the cache)
+# side by side with hbmk2's rebuild of the same sources, and built with
+# distcc on two loopback distccd daemons against the local build. Every
+# program built is run and must print the right sum.
+#   TOLVEX_HARBOUR=<prefix> bench/launcher.sh [path/to/tolvexc]
+# Needs the real Harbour (TOLVEX_HARBOUR: the prefix that
+# `harbour/build.sh linux` prints), gcc, distcc and ccache.
+set -euo pipefail
+trap 'echo "bench: failed at line $LINENO" >&2' ERR
+root=$(cd "$(dirname "$0")/.." && pwd)
+tolvexc=$(realpath "${1:-$root/build/tolvexc}")
+harbour=${TOLVEX_HARBOUR:?TOLVEX_HARBOUR must name the Harbour prefix}
+modules=${BENCH_MODULES:-200}
+jobs=${BENCH_JOBS:-$(nproc)}
+for tool in gcc distcc distccd ccache; do
+  command -v "$tool" >/dev/null || { echo "bench: $tool is missing" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+chmod 755 "$work"  # the distccd daemons run as nobody and write below it
+daemon_pids=()
+cleanup() {
+  for pid in "${daemon_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+gcc -O2 -shared -fPIC -o "$work/no_pause.so" "$root/bench/no_pause.c"
+
+# The program: part001.prg ... and main.prg, which prints their sum.
+src="$work/src"
+mkdir -p "$src"
+sum=0
+calls="0"
+for ((i = 1; i <= modules; i++)); do
+  n=$(printf '%03d' "$i")
+  printf 'FUNCTION Part%s()\nRETURN %d\n' "$n" "$i" > "$src/part$n.prg"
+  calls+=" + Part$n()"
+  sum=$((sum + i))
+done
+printf 'REQUEST HB_GT_CGI_DEFAULT\nPROCEDURE Main()\n   ? hb_ntos( %s )\nRETURN\n' "$calls" \
+  > "$src/main.prg"
+expected=$(printf '\n%d' "$sum")
+
+# copy_tree NAME [LAUNCHER]: a fresh copy of the sources with tolvexc and a
+# tolvex.ini beside it.
+copy_tree() {
+  local dir="$work/$1"
+  rm -rf "$dir"
+  cp -r "$src" "$dir"
+  cp "$tolvexc" "$dir/tolvexc"
+  {
+    echo "[HARBOUR]"
+    echo "harbour_path=$harbour"
+    echo "[C_COMPILER]"
+    echo "id=gcc"
+    echo "bin_path=/usr/bin"
+    echo "harbour_lib_path=$harbour/lib"
+    echo "def_cflags=-c -Wall"
+    if [ -n "${2:-}" ]; then echo "launcher=$2"; fi
+  } > "$dir/tolvex.ini"
+  echo "$dir"
+}
+
+now_ms() { date +%s%3N; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0) b = 1; printf "%.2f", a / b }'; }
+# timed DIR PROGRAM COMMAND...: runs the build in DIR and prints its
+# milliseconds; the build must succeed and PROGRAM must print the sum.
+timed() {
+  local dir=$1 program=$2 start end
+  shift 2
+  rm -f "$dir/$program"
+  start=$(now_ms)
+  (cd "$dir" && "$@") > "$dir/build.log" 2>&1 || { echo "bench: build failed in $dir:" >&2; tail -20 "$dir/build.log" >&2; exit 1; }
+  end=$(now_ms)
+  if [ "$("$dir/$program")" != "$expected" ]; then
+    echo "bench: $dir/$program printed the wrong result" >&2
+    exit 1
+  fi
+  echo $((end - start))
+}
+row() { printf '%-44s %7d ms   %s\n' "$1" "$2" "${3:-}"; }
+
+tolvex_args=(main.prg 'part*.prg' -gui= -gtcgi)
+# -jobs is there when tolvexc takes it: with no files it shows the usage.
+if "$tolvexc" -jobs=2 >/dev/null 2>&1; then has_jobs=1; else has_jobs=0; fi
+
+echo "Launcher benchmarks on $(nproc) cores: $modules modules; tolvexc: $tolvexc"
+
+# 1. ccache against hbmk2.
+export CCACHE_DIR="$work/ccache"
+dir=$(copy_tree hbmk2)
+t_hbmk2=$(timed "$dir" main bash -c "'$harbour/bin/hbmk2' -q main.prg part*.prg -gtcgi -rebuild -omain")
+dir=$(copy_tree plain)
+t_plain=$(timed "$dir" main ./tolvexc "${tolvex_args[@]}")
+dir=$(copy_tree ccache ccache)
+t_cold=$(timed "$dir" main ./tolvexc "${tolvex_args[@]}")
+t_warm=$(timed "$dir" main ./tolvexc "${tolvex_args[@]}")
+t_warm_np=$(timed "$dir" main env LD_PRELOAD="$work/no_pause.so" ./tolvexc "${tolvex_args[@]}")
+hits=$(ccache --print-stats | awk '$1 == "direct_cache_hit" || $1 == "preprocessed_cache_hit" { n += $2 } END { print n }')
+row "hbmk2 -rebuild" "$t_hbmk2"
+row "tolvexc, no launcher" "$t_plain" "vs hbmk2 $(ratio "$t_plain" "$t_hbmk2")"
+row "tolvexc, ccache, cold cache" "$t_cold" "vs no launcher $(ratio "$t_cold" "$t_plain")"
+row "tolvexc, ccache, clean rebuild from cache" "$t_warm" \
+  "vs cold $(ratio "$t_warm" "$t_cold"), vs hbmk2 $(ratio "$t_warm" "$t_hbmk2")"
+row "  the same without the progress pauses" "$t_warm_np" "vs hbmk2 $(ratio "$t_warm_np" "$t_hbmk2")"
+echo "  (ccache hits: $hits over the two rebuilds, $((2 * (modules + 1))) compiles)"
+
+# 2. distcc on two loopback daemons against the local build.
+daemons="$work/daemons"
+mkdir -p "$daemons" "$work/distcc-state"
+chmod 777 "$daemons"  # distccd runs as nobody
+hosts=""
+port=$((30000 + $$ % 20000))
+for ((try = 0; try < 10 && ${#daemon_pids[@]} < 2; try++)); do
+  port=$((port + 7))
+  distccd --daemon --user nobody --allow 127.0.0.1 --listen 127.0.0.1 --port "$port" \
+    --jobs "$jobs" --log-file "$daemons/$port.log" --pid-file "$daemons/$port.pid" </dev/null || continue
+  for _ in $(seq 50); do [ -s "$daemons/$port.pid" ] && break; sleep 0.1; done
+  [ -s "$daemons/$port.pid" ] || continue
+  daemon_pids+=("$(cat "$daemons/$port.pid")")
+  hosts+=" 127.0.0.1:$port/$jobs"
+done
+[ ${#daemon_pids[@]} -eq 2 ] || { echo "bench: distccd did not start:" >&2; cat "$daemons"/*.log >&2; exit 1; }
+export DISTCC_DIR="$work/distcc-state" DISTCC_FALLBACK=0
+compiled() { cat "$daemons"/*.log | grep -c COMPILE_OK || true; }
+
+dir=$(copy_tree distcc distcc)
+t_distcc=$(DISTCC_HOSTS="--randomize$hosts" timed "$dir" main ./tolvexc "${tolvex_args[@]}")
+row "tolvexc, distcc, serial" "$t_distcc" "vs no launcher $(ratio "$t_distcc" "$t_plain")"
+if [ "$has_jobs" = 1 ]; then
+  dir=$(copy_tree local-jobs)
+  t_local=$(timed "$dir" main ./tolvexc -jobs="$jobs" "${tolvex_args[@]}")
+  dir=$(copy_tree distcc-jobs distcc)
+  many=$((2 * jobs))
+  t_djobs=$(DISTCC_HOSTS="$hosts" timed "$dir" main ./tolvexc -jobs="$many" "${tolvex_args[@]}")
+  row "tolvexc -jobs=$jobs, local" "$t_local" "vs serial $(ratio "$t_local" "$t_plain")"
+  row "tolvexc -jobs=$many, distcc" "$t_djobs" "vs local -jobs $(ratio "$t_djobs" "$t_local")"
+else
+  printf '%-44s %10s\n' "tolvexc -jobs, local" "n/a" "tolvexc -jobs, distcc" "n/a"
+  echo "  (this tolvexc has no -jobs)"
+fi
+echo "  (the daemons compiled $(compiled) files; both run on this machine)"
