@@ -88,24 +88,34 @@ if "$tolvexc" -jobs=2 >/dev/null 2>&1; then has_jobs=1; else has_jobs=0; fi
 
 echo "Launcher benchmarks on $(nproc) cores: $modules modules; tolvexc: $tolvexc"
 
-# 1. ccache against hbmk2.
-export CCACHE_DIR="$work/ccache"
+# 1. ccache against hbmk2. A build meets two 50 ms progress pauses per
+# module, which outweigh the compiles; each tolvexc case runs a second time
+# with them taken out (bench/no_pause.c, preloaded), in a cache of its own.
+no_pause=(env LD_PRELOAD="$work/no_pause.so")
 dir=$(copy_tree hbmk2)
 t_hbmk2=$(timed "$dir" main bash -c "'$harbour/bin/hbmk2' -q main.prg part*.prg -gtcgi -rebuild -omain")
 dir=$(copy_tree plain)
 t_plain=$(timed "$dir" main ./tolvexc "${tolvex_args[@]}")
+n_plain=$(timed "$dir" main "${no_pause[@]}" ./tolvexc "${tolvex_args[@]}")
 dir=$(copy_tree ccache ccache)
+export CCACHE_DIR="$work/ccache"
 t_cold=$(timed "$dir" main ./tolvexc "${tolvex_args[@]}")
 t_warm=$(timed "$dir" main ./tolvexc "${tolvex_args[@]}")
-t_warm_np=$(timed "$dir" main env LD_PRELOAD="$work/no_pause.so" ./tolvexc "${tolvex_args[@]}")
-hits=$(ccache --print-stats | awk '$1 == "direct_cache_hit" || $1 == "preprocessed_cache_hit" { n += $2 } END { print n }')
-row "hbmk2 -rebuild" "$t_hbmk2"
-row "tolvexc, no launcher" "$t_plain" "vs hbmk2 $(ratio "$t_plain" "$t_hbmk2")"
-row "tolvexc, ccache, cold cache" "$t_cold" "vs no launcher $(ratio "$t_cold" "$t_plain")"
-row "tolvexc, ccache, clean rebuild from cache" "$t_warm" \
-  "vs cold $(ratio "$t_warm" "$t_cold"), vs hbmk2 $(ratio "$t_warm" "$t_hbmk2")"
-row "  the same without the progress pauses" "$t_warm_np" "vs hbmk2 $(ratio "$t_warm_np" "$t_hbmk2")"
-echo "  (ccache hits: $hits over the two rebuilds, $((2 * (modules + 1))) compiles)"
+hits() { ccache --print-stats | awk '$1 ~ /^(direct|preprocessed)_cache_hit$/ { n += $2 } END { print n }'; }
+t_hits=$(hits)
+export CCACHE_DIR="$work/ccache-no-pause"
+n_cold=$(timed "$dir" main "${no_pause[@]}" ./tolvexc "${tolvex_args[@]}")
+n_warm=$(timed "$dir" main "${no_pause[@]}" ./tolvexc "${tolvex_args[@]}")
+n_hits=$(hits)
+printf '%-44s %10s   %s\n' "" "tolvexc" "without the pauses"
+row2() { printf '%-44s %7d ms   %7d ms   %s\n' "$1" "$2" "$3" "${4:-}"; }
+printf '%-44s %7d ms\n' "hbmk2 -rebuild" "$t_hbmk2"
+row2 "tolvexc, no launcher" "$t_plain" "$n_plain" "vs hbmk2 $(ratio "$n_plain" "$t_hbmk2")"
+row2 "tolvexc, ccache, cold cache" "$t_cold" "$n_cold" "vs no launcher $(ratio "$n_cold" "$n_plain")"
+row2 "tolvexc, ccache, clean rebuild from cache" "$t_warm" "$n_warm" \
+  "vs cold $(ratio "$n_warm" "$n_cold"), vs hbmk2 $(ratio "$n_warm" "$t_hbmk2")"
+echo "  (ratios of the figures without the pauses; ccache hits in the rebuilds: $t_hits and $n_hits of $((modules + 1)) compiles each)"
+unset CCACHE_DIR
 
 # 2. distcc on two loopback daemons against the local build.
 daemons="$work/daemons"
