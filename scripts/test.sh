@@ -3,6 +3,13 @@
 # Windows with the MinGW-w64 cross compiler, whose tests run under Wine, then
 # the whole suite under the sanitizers, then the fuzzers for a bounded time
 # (FUZZ_SECONDS each, 20 by default).
+#
+# The Harbour suite (tests/harbour) builds real Harbour programs and runs
+# them. It takes the Harbour prefixes from TOLVEX_HARBOUR (a Linux Harbour)
+# and TOLVEX_HARBOUR_WIN (a MinGW-w64 Harbour, as a Linux path); where one is
+# not given, it is built with shared/harbour/build.sh beside the repository.
+# Without either, that half of the suite is skipped, and the run says why;
+# under CI (CI=true) a Harbour that cannot be had fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -19,10 +26,15 @@ wine_prefix=$(mktemp -d "${TMPDIR:-/tmp}/tolvex-wine.XXXXXX")
 export WINEPREFIX="$wine_prefix" WINEDEBUG=-all
 no_display() { env -u DISPLAY -u WAYLAND_DISPLAY "$@"; }
 wine_boot_pid=
+harbour_log=$(mktemp -d "${TMPDIR:-/tmp}/tolvex-harbour.XXXXXX")
+harbour_pids=()  # TARGET:PID of the Harbour builds running
 cleanup() {
   if [ -n "$wine_boot_pid" ]; then kill "$wine_boot_pid" 2>/dev/null || true; fi
+  for entry in "${harbour_pids[@]}"; do kill "${entry#*:}" 2>/dev/null || true; done
+  # The prefix is removed only once its wineserver has ended.
   wineserver -k 2>/dev/null || true
-  rm -rf "$wine_prefix"
+  wineserver -w 2>/dev/null || true
+  rm -rf "$wine_prefix" "$harbour_log"
 }
 trap cleanup EXIT
 
@@ -34,6 +46,49 @@ init_wine_prefix() {
 }
 init_wine_prefix >"$wine_prefix/init.log" 2>&1 &
 wine_boot_pid=$!
+
+# The Harbour builds take a minute or two the first time on a machine (later
+# calls return at once): they run while Tolvex builds. The Windows one needs
+# the Linux one, which build.sh builds first (the second call waits for it).
+harbour_build=$(dirname "$PWD")/shared/harbour/build.sh
+# start_harbour TARGET VARIABLE: builds that Harbour unless VARIABLE names one.
+start_harbour() {
+  if [ -n "${!2:-}" ]; then
+    echo "${!2}" >"$harbour_log/$1.prefix"
+  elif [ -x "$harbour_build" ]; then
+    "$harbour_build" "$1" >"$harbour_log/$1.prefix" 2>"$harbour_log/$1.log" &
+    harbour_pids+=("$1:$!")
+  fi
+}
+start_harbour linux TOLVEX_HARBOUR
+start_harbour windows TOLVEX_HARBOUR_WIN
+# use_harbour TARGET VARIABLE: waits for that Harbour and exports VARIABLE,
+# or says why the Harbour suite of that platform is skipped.
+use_harbour() {
+  local why=""
+  for entry in "${harbour_pids[@]}"; do
+    if [ "${entry%%:*}" = "$1" ] && ! wait "${entry#*:}"; then
+      why="the Harbour build failed: $(tail -5 "$harbour_log/$1.log")"
+    fi
+  done
+  local prefix=""
+  [ -f "$harbour_log/$1.prefix" ] && prefix=$(tail -1 "$harbour_log/$1.prefix")
+  if [ -z "$why" ] && [ -z "$prefix" ]; then
+    why="$2 is not set and $harbour_build does not exist"
+  fi
+  if [ -z "$why" ] && [ ! -d "$prefix/bin" ]; then why="$prefix holds no Harbour (no bin/)"; fi
+  if [ -n "$why" ]; then
+    unset "$2"
+    echo "Harbour suite ($1): skipped: $why"
+    if [ "${CI:-}" = true ]; then
+      echo "CI needs the real Harbour" >&2
+      exit 1
+    fi
+    return
+  fi
+  echo "Harbour suite ($1): Harbour in $prefix"
+  export "$2=$prefix"
+}
 
 # Every suite runs; the script fails when any of them failed.
 failed=0
@@ -47,7 +102,8 @@ count() {
 echo "=== Linux"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVEX_BUILD_TESTS=ON
 cmake --build build -j "$jobs"
-status=0; ctest --test-dir build --output-on-failure || status=1; count $status
+use_harbour linux TOLVEX_HARBOUR
+status=0; ctest --test-dir build --output-on-failure -j "$jobs" || status=1; count $status
 
 echo "=== Windows (MinGW-w64, tests under Wine)"
 cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVEX_BUILD_TESTS=ON \
@@ -60,6 +116,7 @@ if ! wait "$wine_boot_pid"; then
   exit 1
 fi
 wine_boot_pid=
+use_harbour windows TOLVEX_HARBOUR_WIN
 status=0
 no_display ctest --test-dir build-win --output-on-failure --timeout 900 -j "$jobs" || status=1
 count $status

@@ -152,11 +152,25 @@ void ApplyFile(Context& ctx, IniFile& ini) {
 
 // --- Defaults and discovery ----------------------------------------------------
 
+// The root's "include", or its "include/harbour" where `make install` puts
+// the headers under /usr and /usr/local: the one that holds hbsetup.ch.
+std::string HarbourIncludeDirectory(const std::string& root, char sep) {
+  const std::string include = root + "include";
+  const std::string nested = include + sep + "harbour";
+  if (!os::FileExists(include + sep + "hbsetup.ch") &&
+      os::FileExists(nested + sep + "hbsetup.ch")) {
+    return nested;
+  }
+  return include;
+}
+
 void HarbourDefaults(Settings& settings) {
   if (IsEmpty(settings.cHrbPath)) return;
   const std::string root = settings.cHrbPath + settings.platform.cSep;
   if (IsEmpty(settings.cHrbBinPath)) settings.cHrbBinPath = root + "bin";
-  if (IsEmpty(settings.cHrbIncPath)) settings.cHrbIncPath = root + "include";
+  if (IsEmpty(settings.cHrbIncPath)) {
+    settings.cHrbIncPath = HarbourIncludeDirectory(root, settings.platform.cSep);
+  }
 }
 
 void ActivateFirstGuilib(Context& ctx) {

@@ -75,6 +75,12 @@ void MakeOutputDirectory(const Context& ctx, WdProject& project) {
   }
 }
 
+// The object and output directories, without their trailing separator.
+void NeedDirectories(BuildRun& run) {
+  if (!run.obj_dir.empty()) run.runner.NeedDirectory(run, DROPSLASH(run.obj_dir));
+  if (!IsEmpty(run.project.cOutPath)) run.runner.NeedDirectory(run, run.project.cOutPath);
+}
+
 bool IsSourceExtension(const std::string& ext, const HCompiler& comp) {
   return ext == ".prg" || ext == ".c" || ext == ".cpp" || ext == ".rc" || ext == comp.cObjExt;
 }
@@ -153,6 +159,7 @@ std::string BuildProject(Context& ctx, WdProject& project, StepRunner& runner, b
   }
   MakeOutputDirectory(ctx, project);
   if (!CheckExtensions(ctx, project)) return "";
+  NeedDirectories(run);
   run.comp_dir = ENVVARSTRAN(ctx, project.oComp->cPath);
   run.hrb_lib_dir = ENVVARSTRAN(ctx, project.oComp->cPathHrbLib);
   ShowSummary(run);

@@ -104,6 +104,22 @@ std::string LibraryDirectoryOption(const BuildRun& run) {
   return (run.IsFamily("msvc") ? "/LIBPATH:" : "-L") + dir;
 }
 
+bool HasCppSource(const WdProject& project) {
+  for (const FileEntry& entry : project.aFiles) {
+    if (Lower(FileExtension(entry.path)) == ".cpp") return true;
+  }
+  return false;
+}
+
+// The system libraries, and the C++ runtime when a C++ source was compiled:
+// gcc links it only when it is called as the C++ driver.
+std::string SystemLibraries(const BuildRun& run) {
+  const HCompiler& comp = run.comp;
+  std::string libs = (run.project.lMt ? comp.cSysLibsMt : comp.cSysLibsNoMt) + " " + comp.cSysLibs;
+  if (!IsEmpty(comp.cCppLibs) && HasCppSource(run.project)) libs += " " + comp.cCppLibs;
+  return libs;
+}
+
 std::string LinkerCommand(const BuildRun& run, const std::string& out) {
   const WdProject& project = run.project;
   const HCompiler& comp = run.comp;
@@ -111,8 +127,7 @@ std::string LinkerCommand(const BuildRun& run, const std::string& out) {
                       : project.lGuiLinkFlag ? comp.cLinkFlagsGui
                                              : comp.cLinkFlagsCons;
   std::string gui_lib = project.lGuiLib && project.lHarbour ? GuiLibraryDirectory(run) : ".";
-  std::string libs = LibraryList(run) + " " + (project.lMt ? comp.cSysLibsMt : comp.cSysLibsNoMt) +
-                     " " + comp.cSysLibs;
+  std::string libs = LibraryList(run) + " " + SystemLibraries(run);
   return FillTemplate(comp.cCmdLinkExe, {{"{out}", run.Word(out)},
                                          {"{objs}", run.ObjectList()},
                                          {"{path}", run.comp_dir},

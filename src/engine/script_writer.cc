@@ -1,6 +1,7 @@
 #include "engine/script_writer.h"
 
 #include "engine/build_run.h"
+#include "config/context.h"
 #include "process/script.h"
 
 namespace tolvex {
@@ -17,6 +18,11 @@ void ScriptWriter::Submit(BuildRun& run, Step step) {
 
 void ScriptWriter::SetVariable(BuildRun& run, std::string_view name, std::string_view value) {
   ScriptSetVariable(run.ctx, name, value);
+}
+
+void ScriptWriter::NeedDirectory(BuildRun& run, const std::string& dir) {
+  if (!made_.insert(dir).second) return;
+  CREATESCR(run.ctx, ScriptMakeDirectoryLine(run.ctx.platform(), run.Word(dir)));
 }
 
 // The script is written at the end of each project's build.

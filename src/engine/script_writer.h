@@ -3,6 +3,9 @@
 // project's build.
 #pragma once
 
+#include <set>
+#include <string>
+
 #include "engine/step_runner.h"
 
 namespace tolvex {
@@ -11,7 +14,11 @@ class ScriptWriter : public StepRunner {
  public:
   void Submit(BuildRun& run, Step step) override;
   void SetVariable(BuildRun& run, std::string_view name, std::string_view value) override;
+  void NeedDirectory(BuildRun& run, const std::string& dir) override;
   void EndProject(BuildRun& run, bool lSub) override;
+
+ private:
+  std::set<std::string> made_;  // directories the script makes, each once
 };
 
 }  // namespace tolvex

@@ -23,6 +23,10 @@ class StepRunner {
   virtual void Wait(BuildRun& run) { (void)run; }
   // A variable of the compiler's environment, set for the build's tools.
   virtual void SetVariable(BuildRun& run, std::string_view name, std::string_view value);
+  // A directory the project's steps write into (object or output
+  // directory). The build has made it; a build script must make it too, since
+  // it may run where the directory does not exist.
+  virtual void NeedDirectory(BuildRun& run, const std::string& dir) { (void)run, (void)dir; }
   // The end of the project's build.
   virtual void EndProject(BuildRun& run, bool lSub);
 };

@@ -47,6 +47,11 @@ void ScriptSetVariable(Context& ctx, std::string_view name, std::string_view val
   CREATESCR(ctx, ScriptSetLine(ctx.platform(), name, value));
 }
 
+std::string ScriptMakeDirectoryLine(const Platform& platform, std::string_view word) {
+  if (platform.lUnix) return "mkdir -p " + std::string(word);
+  return "if not exist " + std::string(word) + " mkdir " + std::string(word);
+}
+
 std::string ScriptVariableReference(const Platform& platform, std::string_view name) {
   if (!platform.lUnix) return "%" + std::string(name) + "%";
   return name.empty() ? "$" : "${" + std::string(name) + "}";

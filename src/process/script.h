@@ -20,6 +20,10 @@ std::string ScriptSetLine(const Platform& platform, std::string_view name,
                           std::string_view value);
 // Adds that line to the script.
 void ScriptSetVariable(Context& ctx, std::string_view name, std::string_view value);
+// The line that makes a directory the script's commands write into, unless
+// it exists: "if not exist dir mkdir dir" for a batch file, "mkdir -p dir"
+// for a shell script. `word` is the directory as a command takes it.
+std::string ScriptMakeDirectoryLine(const Platform& platform, std::string_view word);
 // How the script refers to one of its variables: "%NAME%" or "${NAME}". An
 // empty name stays a lone "$" for a POSIX shell, which would reject "${}".
 std::string ScriptVariableReference(const Platform& platform, std::string_view name);

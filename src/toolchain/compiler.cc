@@ -1,6 +1,7 @@
 #include "toolchain/compiler.h"
 
 #include "config/settings.h"
+#include "os/os.h"
 #include "util/strings.h"
 
 namespace tolvex {
@@ -16,7 +17,7 @@ const std::vector<CompilerRow> kCompilerRows = {
      "{path}\\brc32 -r {src} -fo{out}",
      "{path}\\tlib {f} {out} {objs}",
      "{path}\\ilink32 -L{hL} -L{gL} {dL} {f} {objs}, {out},, {libs},, {res}",
-     "", "", "", "", "ws2_32.lib import32.lib iphlpapi.lib", "cw32mt.lib", "cw32.lib"},
+     "", "", "", "", "ws2_32.lib import32.lib iphlpapi.lib", "cw32mt.lib", "cw32.lib", ""},
     {"mingw", "gcc.exe", "\\lib\\win\\mingw", "-c -Wall", "-Wall -mwindows", "-Wall", "",
      "libhbvm.a", "libwendix.a",
      "{path}\\gcc {f} -I{hi} -I{gi} -o{obj} {src}",
@@ -26,8 +27,8 @@ const std::vector<CompilerRow> kCompilerRows = {
      "-Wl,--allow-multiple-definition -Wl,--start-group {libs} -Wl,--end-group",
      ".o", ".a", "-l{l}", "lib{l}.a",
      "-luser32 -lwinspool -lcomctl32 -lcomdlg32 -lgdiplus -lgdi32 -lole32 -loleaut32 "
-     "-luuid -lwinmm -lws2_32 -lwsock32 -liphlpapi",
-     "", ""},
+     "-luuid -lwinmm -lws2_32 -lwsock32 -liphlpapi -lmpr",
+     "", "", "-lstdc++"},
     {"msvc", "cl.exe", "\\lib\\win\\msvc", "/TP /W3 /nologo /c", "-SUBSYSTEM:WINDOWS", "", "",
      "hbvm.lib", "wendix.lib",
      "cl.exe {f} /I{hi} /I{gi} /Fo{obj} {src}",
@@ -37,14 +38,14 @@ const std::vector<CompilerRow> kCompilerRows = {
      "", "", "", "",
      "user32.lib gdi32.lib comdlg32.lib shell32.lib comctl32.lib winspool.lib "
      "advapi32.lib winmm.lib ws2_32.lib iphlpapi.lib OleAut32.Lib Ole32.Lib",
-     "", ""},
+     "", "", ""},
     {"gcc", "gcc", "/lib/linux/gcc", "-c -Wall -Wunused `pkg-config --cflags gtk+-2.0`",
      "`pkg-config --libs gtk+-2.0`", "", "", "libhbvm.a", "libwendix.a",
      "gcc {f} -I{hi} -I{gi} -o{obj} {src}",
      "",
      "ar rc {f} {out} {objs}",
      "gcc {objs} -o{out} -L{hL} -L{gL} {dL} -Wl,--start-group {libs} -Wl,--end-group {f}",
-     ".o", ".a", "-l{l}", "lib{l}.a", "-lm -lz -lpcre -ldl", "", ""},
+     ".o", ".a", "-l{l}", "lib{l}.a", "-lm -lz -lpcre -ldl", "", "", "-lstdc++"},
 };
 
 // The row New follows: by family first, then by id.
@@ -55,12 +56,43 @@ const CompilerRow* ChooseRow(const std::string& id, const std::string& family) {
   return FindCompilerRow(id);
 }
 
+// Where else a Harbour built for a family keeps its libraries, after the
+// row's own directory: a 64-bit MinGW build has lib\win\mingw64, and
+// `make install` on Linux puts them in lib/harbour under a system prefix and
+// in lib under any other.
+struct OtherLibraryDirectories {
+  const char* family;
+  std::vector<const char*> subdirectories;
+};
+
+const OtherLibraryDirectories kOtherLibraryDirectories[] = {
+    {"mingw", {"\\lib\\win\\mingw64"}},
+    {"gcc", {"/lib/harbour", "/lib"}},
+};
+
+// The first of the family's directories that holds Harbour's virtual
+// machine library; the row's own when none does.
+std::string HarbourLibraryDirectory(const CompilerRow& row, const std::string& root) {
+  const std::string own = root + Column(row, kColHrbLibSub);
+  if (IsEmpty(root)) return own;
+  const std::string sub = Column(row, kColHrbLibSub);
+  const std::string vm_lib = sub.substr(0, 1) + Column(row, kColVmLibFile);
+  if (os::FileExists(own + vm_lib)) return own;
+  for (const OtherLibraryDirectories& others : kOtherLibraryDirectories) {
+    if (others.family != std::string(Column(row, kColFamily))) continue;
+    for (const char* other : others.subdirectories) {
+      if (os::FileExists(root + other + vm_lib)) return root + other;
+    }
+  }
+  return own;
+}
+
 void CopyIfGiven(std::string& field, const char* column) {
   if (*column != '\0') field = column;
 }
 
 void CopyRow(HCompiler& comp, const CompilerRow& row, const Settings& settings) {
-  comp.cPathHrbLib = settings.cHrbPath + Column(row, kColHrbLibSub);
+  comp.cPathHrbLib = HarbourLibraryDirectory(row, settings.cHrbPath);
   comp.cFlags = Column(row, kColFlags);
   comp.cLinkFlagsGui = Column(row, kColLinkFlagsGui);
   comp.cLinkFlagsCons = Column(row, kColLinkFlagsCons);
@@ -72,6 +104,7 @@ void CopyRow(HCompiler& comp, const CompilerRow& row, const Settings& settings) 
   comp.cSysLibs = Column(row, kColSysLibs);
   comp.cSysLibsMt = Column(row, kColSysLibsMt);
   comp.cSysLibsNoMt = Column(row, kColSysLibsNoMt);
+  comp.cCppLibs = Column(row, kColCppLibs);
   CopyIfGiven(comp.cTmplLib, Column(row, kColTmplLib));
   CopyIfGiven(comp.cBinLib, Column(row, kColBinLib));
   CopyIfGiven(comp.cObjExt, Column(row, kColObjExt));

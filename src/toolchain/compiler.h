@@ -31,6 +31,7 @@ class HCompiler {
   std::string cSysLibs;
   std::string cSysLibsMt;
   std::string cSysLibsNoMt;
+  std::string cCppLibs;  // the C++ runtime, for a program with a .cpp source
   std::string cCmdComp;
   std::string cCmdRes;
   std::string cCmdLinkLib;
@@ -76,9 +77,10 @@ enum CompilerColumn {
   kColSysLibs = 18,
   kColSysLibsMt = 19,
   kColSysLibsNoMt = 20,
+  kColCppLibs = 21,  // what a program with C++ sources links besides
 };
 
-using CompilerRow = std::array<const char*, 20>;
+using CompilerRow = std::array<const char*, 21>;
 
 // The built-in table aDef: rows "bcc", "mingw", "msvc", "gcc" in this order.
 const std::vector<CompilerRow>& CompilerDefinitions();

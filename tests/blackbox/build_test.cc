@@ -104,7 +104,7 @@ FamilyCase MingwCase(const BuildSandbox& box) {
                       "  -Wl,--allow-multiple-definition -Wl,--start-group " +
                       GuiProgramLibs("-l{l}") +
                       "  -luser32 -lwinspool -lcomctl32 -lcomdlg32 -lgdiplus -lgdi32 -lole32 "
-                      "-loleaut32 -luuid -lwinmm -lws2_32 -lwsock32 -liphlpapi -Wl,--end-group"}},
+                      "-loleaut32 -luuid -lwinmm -lws2_32 -lwsock32 -liphlpapi -lmpr -Wl,--end-group"}},
           {"gcc", "gcc", "windres", "windres", "gcc"},
           {"main.c", "main.o", "util.o", "wendix_xp.rc", "wendix_xp.o", "app_rc.o"}};
 }

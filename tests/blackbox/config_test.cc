@@ -87,7 +87,7 @@ TEST(Configuration, AHandWrittenCompilerSectionIsCompleted) {
   EXPECT_NE(text.find(Lines("\n[C_COMPILER]\nid=own\nfamily=mingw\nbin_path=" +
                             box.Path("cc") + "\nharbour_lib_path=\\lib\\win\\mingw\n")),
             std::string::npos);
-  EXPECT_NE(text.find(Lines("-liphlpapi\nenv_1=TOOLS=on\n\n[VIEW]\n")), std::string::npos);
+  EXPECT_NE(text.find(Lines("-liphlpapi -lmpr\nenv_1=TOOLS=on\n\n[VIEW]\n")), std::string::npos);
   EXPECT_EQ(text.find("lost"), std::string::npos);
   EXPECT_EQ(text.find("mine"), std::string::npos);
   EXPECT_EQ(box.Run({}).output, ReadOptions(ini) + UsageText());

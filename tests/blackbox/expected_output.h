@@ -129,7 +129,7 @@ inline std::string WrittenIni(const Found& found) {
       "def_linkflagscons=-Wall\n"
       "def_libflags=\n"
       "def_syslibs=-luser32 -lwinspool -lcomctl32 -lcomdlg32 -lgdiplus -lgdi32 -lole32 "
-      "-loleaut32 -luuid -lwinmm -lws2_32 -lwsock32 -liphlpapi\n"
+      "-loleaut32 -luuid -lwinmm -lws2_32 -lwsock32 -liphlpapi -lmpr\n"
       "\n";
 #else
   text +=

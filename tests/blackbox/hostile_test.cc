@@ -257,7 +257,7 @@ TEST(HostileNames, BinaryAndNonAsciiFileNamesReachTheToolsUnchanged) {
       ".o  -L" + box.S("hb/lib") +
       " -L.  -Wl,--allow-multiple-definition -Wl,--start-group   "
       "-luser32 -lwinspool -lcomctl32 -lcomdlg32 -lgdiplus -lgdi32 -lole32 "
-      "-loleaut32 -luuid -lwinmm -lws2_32 -lwsock32 -liphlpapi -Wl,--end-group";
+      "-loleaut32 -luuid -lwinmm -lws2_32 -lwsock32 -liphlpapi -lmpr -Wl,--end-group";
   EXPECT_EQ(box.Log(), (std::vector<std::string>{Logged("gcc", cc(accented)),
                                                  Logged("gcc", cc(binary)), Logged("gcc", link)}));
   EXPECT_TRUE(EndsWith(r.output, Result(accented + " created successfully!"))) << r.output;
@@ -291,7 +291,7 @@ std::string MingwScript(const BuildSandbox& box, const std::vector<std::string>&
          box.S("hb/lib") +
          " -L.  -Wl,--allow-multiple-definition -Wl,--start-group   "
          "-luser32 -lwinspool -lcomctl32 -lcomdlg32 -lgdiplus -lgdi32 -lole32 -loleaut32 -luuid "
-         "-lwinmm -lws2_32 -lwsock32 -liphlpapi -Wl,--end-group" +
+         "-lwinmm -lws2_32 -lwsock32 -liphlpapi -lmpr -Wl,--end-group" +
          kLineEnd;
 }
 

@@ -23,6 +23,9 @@ std::string ScriptSet(const std::string& name, const std::string& value) {
   return "set " + name + "=" + value;
 }
 std::string ScriptRef(const std::string& name) { return "%" + name + "%"; }
+std::string ScriptMakeDirectory(const std::string& dir) {
+  return "if not exist " + dir + " mkdir " + dir;
+}
 #else
 const std::string kExe = "";
 const std::string kCompilerId = "gcc";
@@ -31,6 +34,7 @@ std::string ScriptSet(const std::string& name, const std::string& value) {
   return "export " + name + "='" + value + "'";
 }
 std::string ScriptRef(const std::string& name) { return "${" + name + "}"; }
+std::string ScriptMakeDirectory(const std::string& dir) { return "mkdir -p " + dir; }
 #endif
 
 // A program with two library sub-projects; the second one's flags depend
@@ -212,10 +216,13 @@ TEST_F(ProjectBuild, TheScriptHoldsTheVariablesAndEveryProjectsLinesInBuildOrder
   EXPECT_EQ(run.exit_code, 0) << run.output;
   EXPECT_FALSE(box.Exists("tools.log")) << "no tool runs in create-script mode";
   std::vector<std::string> script = SplitLines(box.Read("work/" + kScriptName));
-  ASSERT_EQ(script.size(), 10u) << box.Read("work/" + kScriptName);
+  ASSERT_EQ(script.size(), 12u) << box.Read("work/" + kScriptName);
   EXPECT_EQ(script[0], ScriptSet("OUT", "out"));
   EXPECT_EQ(script[1], ScriptSet("COMPILER", kCompilerId));
   const std::string out = ScriptRef("OUT");
+  // The directories the commands write into, made once, before the first.
+  EXPECT_EQ(script[2], ScriptMakeDirectory(P("obj/" + kCompilerId)));
+  EXPECT_EQ(script[3], ScriptMakeDirectory(out));
   EXPECT_TRUE(InOrder(script, {{"gcc", "-c", P("util/util.c")},
                                {"ar", out + kSep + "libutil.a"},
                                {"gcc", "-c", "-DDEBUG", P("base/base.c")},

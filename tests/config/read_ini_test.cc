@@ -226,6 +226,36 @@ TEST_F(DiscoveryTest, FindsHarbourAndTheDefaultCompilersOnPath) {
   }
 }
 
+#ifndef _WIN32
+// A Harbour installed under /usr/local has its headers in include/harbour
+// and its libraries in lib/harbour; one installed elsewhere in include and
+// lib. The first run takes the directories that hold them.
+TEST_F(DiscoveryTest, FindsTheIncludeAndLibraryDirectoriesOfAnInstalledHarbour) {
+  struct Case {
+    std::vector<std::string> files;
+    std::string include, library;
+  } cases[] = {
+      {{"include/harbour/hbsetup.ch", "lib/harbour/libhbvm.a"}, "include/harbour", "lib/harbour"},
+      {{"include/hbsetup.ch", "lib/libhbvm.a"}, "include", "lib"},
+      {{"include/hbsetup.ch", "include/harbour/hbsetup.ch"}, "include", "lib/linux/gcc"},
+      {{}, "include", "lib/linux/gcc"},
+  };
+  for (const Case& c : cases) {
+    testing::TempDir hb;
+    for (const std::string& file : c.files) hb.Write(file, "");
+    std::string root = hb.dir();
+    root.pop_back();  // the separator
+    env.Set("HB_PATH", root);
+    env.Set("PATH", temp.Path("none"));
+    Load("[C_COMPILER]\nid=gcc\nfamily=gcc\n", Platform::Unix());
+    SCOPED_TRACE(c.include);
+    EXPECT_EQ(ctx->settings.cHrbIncPath, hb.dir() + c.include);
+    ASSERT_FALSE(ctx->compilers.aList.empty());
+    EXPECT_EQ(ctx->compilers.aList.front()->cPathHrbLib, hb.dir() + c.library);
+  }
+}
+#endif
+
 TEST_F(DiscoveryTest, SearchesOnlyBuiltInIdsWithoutADirectory) {
   Install("bcc32.exe");
   Install("gcc.exe");

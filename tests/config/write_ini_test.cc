@@ -59,7 +59,7 @@ const char kWindowsDefault[] =
     "def_linkflagscons=-Wall\n"
     "def_libflags=\n"
     "def_syslibs=-luser32 -lwinspool -lcomctl32 -lcomdlg32 -lgdiplus -lgdi32 -lole32 "
-    "-loleaut32 -luuid -lwinmm -lws2_32 -lwsock32 -liphlpapi\n"
+    "-loleaut32 -luuid -lwinmm -lws2_32 -lwsock32 -liphlpapi -lmpr\n"
     "\n"
     "[VIEW]\n"
     "font=\n"
@@ -175,7 +175,7 @@ TEST_F(WriteIniTest, AHandWrittenFileIsCompletedOnce) {
   EXPECT_NE(text.find("[GUILIB_2]\nid=b\npath=C:\\b\n"), std::string::npos);
   EXPECT_NE(text.find("[C_COMPILER]\nid=mingw\nfamily=mingw\nbin_path=C:\\mingw\\bin\n"),
             std::string::npos);
-  EXPECT_NE(text.find("-liphlpapi\nenv_1=PATH=C:\\mingw\\bin\nenv_2=TMP=C:\\t\n\n[VIEW]\n"),
+  EXPECT_NE(text.find("-liphlpapi -lmpr\nenv_1=PATH=C:\\mingw\\bin\nenv_2=TMP=C:\\t\n\n[VIEW]\n"),
             std::string::npos);
   EXPECT_NE(text.find("\nprogressbar=\n"), std::string::npos);
   EXPECT_EQ(text.find("# mine"), std::string::npos);

@@ -2,6 +2,8 @@
 // and the choices of the phases that decide them.
 #include "build_fixture.h"
 
+#include <algorithm>
+
 #include "os/os.h"
 #include "util/strings.h"
 
@@ -51,6 +53,7 @@ TEST_F(ScriptModeTest, BorlandGuiProgram) {
   EXPECT_EQ(Lines(*project),
             (std::vector<std::string>{
                 "set COMPILER=bcc",
+                "if not exist obj\\bcc mkdir obj\\bcc",
                 "hb\\bin\\harbour -n -q -w -ihb\\include -igui\\include -oobj\\bcc\\ main.prg",
                 "bcc\\bin\\bcc32.exe -c -d -w -O2 -Ihb\\include -Igui\\include "
                 "-oobj\\bcc\\main.obj obj\\bcc\\main.c",
@@ -76,6 +79,7 @@ TEST_F(ScriptModeTest, MingwGuiProgram) {
                 "set COMPILER=mingw",
                 "set PATH=C:\\mingw\\bin",
                 "set TMP=C:\\t",
+                "if not exist obj\\mingw mkdir obj\\mingw",
                 "hb\\bin\\harbour -n -q -w -ihb\\include -igui\\include -oobj\\mingw\\ main.prg",
                 "mingw\\bin\\gcc -c -Wall -Ihb\\include -Igui\\include -oobj\\mingw\\main.o "
                 "obj\\mingw\\main.c",
@@ -87,7 +91,7 @@ TEST_F(ScriptModeTest, MingwGuiProgram) {
                 "obj\\mingw\\util.o wendix_xp.o app_rc.o -Lhb\\lib\\mingw -Lgui\\lib  "
                 "-Wl,--allow-multiple-definition -Wl,--start-group " + libs +
                     "  -luser32 -lwinspool -lcomctl32 -lcomdlg32 -lgdiplus -lgdi32 -lole32 "
-                    "-loleaut32 -luuid -lwinmm -lws2_32 -lwsock32 -liphlpapi -Wl,--end-group",
+                    "-loleaut32 -luuid -lwinmm -lws2_32 -lwsock32 -liphlpapi -lmpr -Wl,--end-group",
             }));
   EXPECT_EQ(ReadWholeFile("wendix_xp.rc"), "1 24 \"gui/image/WindowsXP.Manifest\"");
 }
@@ -105,6 +109,7 @@ TEST_F(ScriptModeTest, MicrosoftGuiProgram) {
                 "set INCLUDE=C:\\vc\\inc",
                 "set LIB=C:\\vc\\lib",
                 "set LIBPATH=C:\\Microsoft",
+                "if not exist obj\\msvc mkdir obj\\msvc",
                 "hb\\bin\\harbour -n -q -w -ihb\\include -igui\\include -oobj\\msvc\\ main.prg",
                 "cl.exe /TP /W3 /nologo /c /Ihb\\include /Igui\\include "
                 "/Foobj\\msvc\\main.obj obj\\msvc\\main.c",
@@ -127,6 +132,51 @@ TEST_F(ScriptModeTest, BorlandLibraryGetsEveryObjectWithAPlus) {
   EXPECT_FALSE(os::FileExists("a.lib")) << "the old library is deleted in script mode too";
 }
 
+// The rules of a family hold for every compiler of that family, whatever
+// its id: none of these ids names a family.
+TEST_F(ScriptModeTest, FamilyRulesFollowTheFamilyNotTheId) {
+  auto bcc = Project(Compiler("bcc58", "bcc"), {"a.c", "b.c"});
+  bcc->lLib = true;
+  EXPECT_EQ(LastLine(*bcc), "bcc58\\bin\\tlib  a.lib  +a.obj +b.obj");
+
+  auto msvc = Project(Compiler("vc2022", "msvc"), {"a.c"});
+  msvc->cLibsPath = "lib\\extra";
+  msvc->lGuiLib = false;
+  EXPECT_NE(LastLine(*msvc).find(" /LIBPATH:lib\\extra "), std::string::npos);
+
+  auto mingw = Project(Compiler("w64", "mingw"), {"main.c", "app.rc"});
+  mingw->lGuiLinkFlag = true;
+  const std::vector<std::string> lines = Lines(*mingw);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "w64\\bin\\windres app.rc app_rc.o"),
+            lines.end());
+}
+
+// gcc links the C++ runtime only as the C++ driver: the families that run
+// it as gcc get it when a .cpp source was compiled, and only then.
+TEST_F(ScriptModeTest, CppSourceAddsTheCppRuntimeToTheLink) {
+  struct Case {
+    std::string id, family;
+    std::vector<std::string> files;
+    bool runtime;
+  } cases[] = {
+      {"w64", "mingw", {"main.c", "util.cpp"}, true},
+      {"w64", "mingw", {"main.c", "util.c"}, false},
+      {"w64", "mingw", {"main.c", "UTIL.CPP"}, true},
+      {"bcc58", "bcc", {"main.c", "util.cpp"}, false},
+      {"vc2022", "msvc", {"main.c", "util.cpp"}, false},
+  };
+  for (const Case& c : cases) {
+    auto project = Project(Compiler(c.id, c.family), c.files);
+    project->lGuiLib = false;
+    const std::string link = LastLine(*project);
+    SCOPED_TRACE(c.id + " " + c.files[1]);
+    EXPECT_EQ(link.find("stdc++") != std::string::npos, c.runtime) << link;
+    if (c.runtime) {
+      EXPECT_NE(link.find(" -liphlpapi -lmpr -lstdc++ -Wl,--end-group"), std::string::npos);
+    }
+  }
+}
+
 TEST_F(ScriptModeTest, COnlyProgramGetsDotIncludesAndNoHarbourLine) {
   HCompiler& mingw = Compiler("mingw");
   InstallTools(mingw, "gcc.exe", "libhbvm.a", "libwendix.a");
@@ -139,7 +189,7 @@ TEST_F(ScriptModeTest, COnlyProgramGetsDotIncludesAndNoHarbourLine) {
                 "mingw\\bin\\gcc -Wall -oa.exe  a.o  -Lhb\\lib\\mingw -L.  "
                 "-Wl,--allow-multiple-definition -Wl,--start-group   "
                 "-luser32 -lwinspool -lcomctl32 -lcomdlg32 -lgdiplus -lgdi32 -lole32 -loleaut32 "
-                "-luuid -lwinmm -lws2_32 -lwsock32 -liphlpapi -Wl,--end-group",
+                "-luuid -lwinmm -lws2_32 -lwsock32 -liphlpapi -lmpr -Wl,--end-group",
             }));
   EXPECT_EQ(console.text, "Harbour: No Guilib: No BuildRes: No GuiFlags: No Mt mode:No\r\n" +
                               std::string());
@@ -223,7 +273,7 @@ TEST_F(ScriptModeTest, LibraryListInOrder) {
             "-Llib\\extra -Wl,--allow-multiple-definition -Wl,--start-group  -lwdxdebug "
             "-lhbdebug -lgtwvt -lhbvmmt -lhbrtl -lhbpp -lone -ltwo three  -luser32 -lwinspool "
             "-lcomctl32 -lcomdlg32 -lgdiplus -lgdi32 -lole32 -loleaut32 -luuid -lwinmm -lws2_32 "
-            "-lwsock32 -liphlpapi -Wl,--end-group");
+            "-lwsock32 -liphlpapi -lmpr -Wl,--end-group");
 }
 
 TEST_F(ScriptModeTest, ExtraLibrariesSplitAtSpacesWithoutAComma) {
@@ -254,10 +304,11 @@ TEST_F(ScriptModeTest, MakeModeLeavesOutUpToDateHarbourSourcesButNoCFile) {
   project->lMake = true;
   project->lGuiLib = false;
   std::vector<std::string> lines = Lines(*project);
-  ASSERT_EQ(lines.size(), 4u);
-  EXPECT_TRUE(StartsWith(lines[1], "gcc ")) << lines[1];
-  EXPECT_NE(lines[1].find("obj\\gcc\\main.c"), std::string::npos);
-  EXPECT_NE(lines[2].find("util.c"), std::string::npos);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[1], "if not exist obj\\gcc mkdir obj\\gcc");
+  EXPECT_TRUE(StartsWith(lines[2], "gcc ")) << lines[2];
+  EXPECT_NE(lines[2].find("obj\\gcc\\main.c"), std::string::npos);
+  EXPECT_NE(lines[3].find("util.c"), std::string::npos);
   EXPECT_TRUE(os::FileExists("obj\\gcc\\main.c")) << "make mode keeps generated files";
 }
 
@@ -319,6 +370,7 @@ TEST_F(UnixScriptModeTest, NamesWithBlanksQuotesOrBackQuotesAreQuoted) {
   project->Build(ctx, false);
   EXPECT_EQ(Script(),
             "export COMPILER='gcc'\n"
+            "mkdir -p 'my obj/gcc'\n"
             "hb/bin/harbour -n -q -w -ihb/include -o'my obj/gcc/' 'my dir/a`id`.prg'\n"
             "gcc -c -Wall -Wunused `pkg-config --cflags gtk+-2.0` -Ihb/include -I. "
             "-o'my obj/gcc/a`id`.o' 'my obj/gcc/a`id`.c'\n"

@@ -101,8 +101,6 @@ class Launcher : public RealHarbour {
     }
   }
 
-  std::string LibraryPath() const { return "harbour_lib_path=" + harbour() + "/lib\n"; }
-
   // Two daemons on free loopback ports, or a failure.
   void StartDaemons() {
     fs::permissions(daemon_dir_.dir(), fs::perms::all);
@@ -149,7 +147,7 @@ class Launcher : public RealHarbour {
 TEST_F(Launcher, DistccSpreadsTheCompilesOverTwoDaemons) {
   StartDaemons();
   constexpr int kParts = 40;
-  WriteIni(LibraryPath() + "launcher=distcc\n");
+  WriteIni("launcher=distcc\n");
   WriteProgram(box, kParts);
   RunResult r = Build(kProgramArgs, "", DistccEnvironment());
   EXPECT_EQ(r.exit_code, 0) << r.output;
@@ -168,7 +166,7 @@ TEST_F(Launcher, DistccSpreadsTheCompilesOverTwoDaemons) {
 
 TEST_F(Launcher, CcacheServesACleanRebuildFromItsCache) {
   constexpr int kParts = 10;
-  WriteIni(LibraryPath() + "launcher=ccache\n");
+  WriteIni("launcher=ccache\n");
   WriteProgram(box, kParts);
   RunResult cold = Build(kProgramArgs, "", CcacheEnvironment());
   EXPECT_TRUE(EndsWith(cold.output, Succeeded("main"))) << cold.output;

@@ -161,6 +161,7 @@ TEST_F(ProjectFiles, WildcardsListTheSourceDirectoryAndLeaveOutExclusions) {
   dir_.MakeDir("src/dir.c");
   const std::vector<std::string> lines = {"srcpath=src",
                                           "*.c -( old.c ) -DX",
+                                          "*.c -(old.c a.c)-DC",
                                           "*.prg -( a.prg  b.prg ) -b",
                                           "sub/*.c",
                                           "sub\\*.c",
@@ -173,6 +174,7 @@ TEST_F(ProjectFiles, WildcardsListTheSourceDirectoryAndLeaveOutExclusions) {
   auto prj = loader.Open(lines);
   ASSERT_TRUE(prj) << loader.console.text;
   EXPECT_EQ(Files(*prj), Host("src/a.c [-DX]; src/b.c [-DX]; "
+                              "src/b.c [-DC]; "
                               "src/x.prg [-b]; src/y.prg [-b]; "
                               "src/c.c; src/c.c; "
                               "src/old.c [-DA  -DB]; "

@@ -65,6 +65,19 @@ TEST(ProjectLoader, ConditionsAndSourcePathFollowTheUnixRules) {
   EXPECT_EQ(Files(*prj), "u.c; src/sub/a.c");
 }
 
+// A compiler whose id is not its family: a condition holds for either name,
+// so neither can pass for the other.
+TEST(ProjectLoader, ConditionsHoldForTheCompilersIdAndForItsFamily) {
+  Loader loader(Platform::Unix());
+  loader.ctx.compilers.New("myid", "gcc", loader.ctx.settings).cPath = "/usr/bin";
+  auto prj = loader.Open({"{myid}id.c", "{gcc}family.c", "{!myid}not_id.c", "{!gcc}not_family.c",
+                          "{mingw}other.c", "{!mingw}not_other.c", "{myid}{gcc}both.c",
+                          "{gcc}{!myid}family_only.c"},
+                         "myid");
+  ASSERT_TRUE(prj) << loader.console.text;
+  EXPECT_EQ(Files(*prj), "id.c; family.c; not_other.c; both.c");
+}
+
 template <typename Value>
 struct OptionCase {
   std::vector<std::string> lines;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "config/settings.h"
+#include "util/temp_dir.h"
 
 namespace tolvex {
 namespace {
@@ -139,6 +140,39 @@ TEST(CompilerRegistry, LookupsFindTheFirstMatch) {
   EXPECT_EQ(registry.FirstWithPath(), &mingw);
   second.cPath = "C:\\bcc\\bin";
   EXPECT_EQ(registry.FirstWithPath(), &second);
+}
+
+// A Harbour build keeps its libraries where its make files put them: the
+// first directory of the family's list that holds hbvm is taken, and the
+// row's own when none does. The names are joined as the row writes them, so
+// on Linux a MinGW directory is one file name with backslashes in it.
+TEST(CompilerRegistry, HarbourLibraryDirectoryIsTheOneThatHoldsHbvm) {
+  struct Case {
+    std::string family;
+    std::vector<std::string> libraries;  // relative to the Harbour root
+    std::string want;                    // appended to the root
+  } cases[] = {
+      {"mingw", {}, "\\lib\\win\\mingw"},
+      {"mingw", {"\\lib\\win\\mingw64\\libhbvm.a"}, "\\lib\\win\\mingw64"},
+      {"mingw", {"\\lib\\win\\mingw64\\libhbrtl.a"}, "\\lib\\win\\mingw"},
+      {"mingw",
+       {"\\lib\\win\\mingw\\libhbvm.a", "\\lib\\win\\mingw64\\libhbvm.a"},
+       "\\lib\\win\\mingw"},
+      {"gcc", {}, "/lib/linux/gcc"},
+      {"gcc", {"/lib/libhbvm.a"}, "/lib"},
+      {"gcc", {"/lib/harbour/libhbvm.a", "/lib/libhbvm.a"}, "/lib/harbour"},
+      {"gcc", {"/lib/linux/gcc/libhbvm.a", "/lib/libhbvm.a"}, "/lib/linux/gcc"},
+      {"bcc", {"\\lib\\win\\mingw64\\hbvm.lib"}, "\\lib\\win\\bcc"},
+  };
+  for (const Case& c : cases) {
+    testing::TempDir tmp;
+    for (const std::string& library : c.libraries) tmp.Write("hb" + library, "!<arch>\n");
+    Settings settings(c.family == "gcc" ? Platform::Unix() : Platform::Windows());
+    settings.cHrbPath = tmp.dir() + "hb";
+    CompilerRegistry registry;
+    SCOPED_TRACE(c.family + " " + c.want);
+    EXPECT_EQ(registry.New(c.family, "", settings).cPathHrbLib, settings.cHrbPath + c.want);
+  }
 }
 
 }  // namespace

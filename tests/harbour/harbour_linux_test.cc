@@ -1,0 +1,191 @@
+// What a Linux user meets with the real Harbour and gcc: the default
+// terminal and the ones a program must request, make mode, -clean, the
+// shell script of -creatscr, and the messages of a failed compile.
+#ifndef _WIN32
+
+#include <chrono>
+#include <filesystem>
+
+#include "harbour/harbour_sandbox.h"
+
+namespace tolvex::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The terminal of a plain program is gttrm: the text is there among its
+// screen control sequences.
+TEST_F(RealHarbour, PlainHelloUsesTheDefaultTerminal) {
+  WriteIni();
+  box.Write("hello.prg", "PROCEDURE Main()\n   ? \"Hello, world\"\nRETURN\n");
+  RunResult r = Build({"hello.prg", "-gui="});
+  EXPECT_TRUE(EndsWith(r.output, Succeeded("hello"))) << r.output;
+  EXPECT_NE(RunProgram("hello").find("Hello, world"), std::string::npos);
+}
+
+struct TerminalCase {
+  const char* option;   // what the command line says
+  const char* request;  // what the program says
+};
+
+class Terminal : public RealHarbour, public ::testing::WithParamInterface<TerminalCase> {};
+
+// A terminal library is linked only when something asks for one of its
+// symbols: the program names it with REQUEST HB_GT_<NAME>_DEFAULT, and -gt
+// puts the library on the link line.
+TEST_P(Terminal, RequestedInTheProgramAndLinkedWithGt) {
+  WriteIni();
+  box.Write("hello.prg", "REQUEST " + std::string(GetParam().request) +
+                             "\nPROCEDURE Main()\n   ? \"Hello, world\"\nRETURN\n");
+  RunResult r = Build({"hello.prg", GetParam().option});
+  EXPECT_TRUE(EndsWith(r.output, Succeeded("hello"))) << r.output;
+  EXPECT_EQ(RunProgram("hello"), "\nHello, world");
+}
+
+// Without -gt the request finds no library: the linker says so.
+TEST_P(Terminal, RequestWithoutGtFailsToLink) {
+  WriteIni();
+  box.Write("hello.prg", "REQUEST " + std::string(GetParam().request) +
+                             "\nPROCEDURE Main()\n   ? \"Hello, world\"\nRETURN\n");
+  RunResult r = Build({"hello.prg", "-gui="});
+  EXPECT_NE(r.output.find("undefined reference to `HB_FUN_" + std::string(GetParam().request) + "'"),
+            std::string::npos)
+      << r.output;
+  EXPECT_TRUE(EndsWith(r.output, "=== Error. Can't create hello ===\n")) << r.output;
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_FALSE(box.Exists("hello"));
+}
+
+INSTANTIATE_TEST_SUITE_P(RealHarbour, Terminal,
+                         ::testing::Values(TerminalCase{"-gtcgi", "HB_GT_CGI_DEFAULT"},
+                                           TerminalCase{"-gtstd", "HB_GT_STD_DEFAULT"}),
+                         [](const auto& info) { return std::string(info.param.option + 1); });
+
+// Make mode through a project file: nothing is compiled when nothing
+// changed, and only the changed source when one did.
+TEST_F(RealHarbour, MakeModeCompilesOnlyWhatChanged) {
+  WriteIni();
+  box.Write("app.wdprj", "makemode=on\nobjpath=obj\ngtlib=gtcgi\nmain.prg\nwords.prg\ntwice.c\n");
+  box.Write("main.prg", CgiProgram("   ? Label(), C_TWICE( 2 )\n"));
+  box.Write("words.prg", "FUNCTION Label()\nRETURN \"first\"\n");
+  box.Write("twice.c", "#include \"hbapi.h\"\nHB_FUNC( C_TWICE ) { hb_retni( hb_parni( 1 ) * 2 ); }\n");
+  RunResult first = Build({"app"});
+  EXPECT_TRUE(EndsWith(first.output, Succeeded("main"))) << first.output;
+  EXPECT_EQ(Count(first.output, "/bin/harbour "), 2u) << first.output;
+  EXPECT_EQ(RunProgram("main"), "\nfirst          4");
+
+  RunResult second = Build({"app"});
+  EXPECT_TRUE(EndsWith(second.output, Succeeded("main"))) << second.output;
+  EXPECT_EQ(Count(second.output, "/bin/harbour "), 0u) << second.output;
+  EXPECT_EQ(Count(second.output, "gcc -c"), 0u) << second.output;
+
+  box.Write("words.prg", "FUNCTION Label()\nRETURN \"second\"\n");
+  fs::last_write_time(box.Path("words.prg"),
+                      fs::last_write_time(box.Path("obj/gcc/words.c")) + std::chrono::seconds(1));
+  RunResult third = Build({"app"});
+  EXPECT_EQ(Count(third.output, "/bin/harbour "), 1u) << third.output;
+  EXPECT_NE(third.output.find(" words.prg\n"), std::string::npos) << third.output;
+  EXPECT_EQ(Count(third.output, "gcc -c"), 1u) << third.output;
+  EXPECT_NE(third.output.find("obj/gcc/words.c\n"), std::string::npos) << third.output;
+  EXPECT_EQ(RunProgram("main"), "\nsecond          4");
+}
+
+// A project with a library sub-project, built in make mode, then cleaned.
+TEST_F(RealHarbour, CleanLeavesExactlyTheUsersFiles) {
+  WriteIni();
+  box.Write("app.wdprj",
+            "makemode=on\nobjpath=obj\ngtlib=gtcgi\nlibspath=out\nlibs=twice\nmain.prg\n"
+            ":project\ntarget=lib\noutpath=out\ntwice.c\nhalf.prg\n");
+  box.Write("main.prg", CgiProgram("   ? C_TWICE( Half( 8 ) )\n"));
+  box.Write("half.prg", "FUNCTION Half( n )\nRETURN n / 2\n");
+  box.Write("twice.c", "#include \"hbapi.h\"\nHB_FUNC( C_TWICE ) { hb_retni( hb_parni( 1 ) * 2 ); }\n");
+  const std::set<std::string> users = Files();
+  RunResult build = Build({"app"});
+  ASSERT_TRUE(EndsWith(build.output, Succeeded("main"))) << build.output;
+  EXPECT_EQ(RunProgram("main"), "\n         8");
+  EXPECT_TRUE(box.Exists("obj/gcc/main.o"));
+  EXPECT_TRUE(box.Exists("out/libtwice.a"));
+
+  RunResult clean = Build({"app", "-clean"});
+  EXPECT_EQ(clean.exit_code, 0) << clean.output;
+  EXPECT_EQ(Files(), users) << clean.output;
+}
+
+// The script is run by sh in a copy of the user's files alone, where
+// tolvexc never ran.
+TEST_F(RealHarbour, WrittenScriptBuildsTheSameProgramInACleanCopy) {
+  WriteIni();
+  box.Write("app.wdprj", "objpath=obj\ngtlib=gtcgi\n$ANSWER=21\nprgflags=-dANSWER=$ANSWER\n"
+                         "main.prg\ntwice.c\n");
+  box.Write("main.prg", CgiProgram("   ? C_TWICE( ANSWER )\n"));
+  box.Write("twice.c", "#include \"hbapi.h\"\nHB_FUNC( C_TWICE ) { hb_retni( hb_parni( 1 ) * 2 ); }\n");
+  const std::set<std::string> users = Files();
+  RunResult script = Build({"app", "-creatscr"});
+  EXPECT_EQ(script.exit_code, 0) << script.output;
+  EXPECT_FALSE(box.Exists("main"));
+  for (const std::string& name : users) {
+    box.Write("copy/" + name, box.Read(name));
+  }
+  box.Write("copy/_wdprj.sh", box.Read("_wdprj.sh"));
+
+  RunResult built = Build({"app"});
+  ASSERT_TRUE(EndsWith(built.output, Succeeded("main"))) << built.output;
+  const std::string expected = RunProgram("main");
+  EXPECT_EQ(expected, "\n        42");
+
+  std::string output;
+  int code = -1;
+  {
+    const fs::path saved = fs::current_path();
+    const std::string saved_path = os::GetEnv("PATH");
+    os::SetEnv("PATH", kSystemPath);
+    fs::current_path(box.Path("copy"));
+    EXPECT_EQ(os::RunCommand("/bin/sh _wdprj.sh",
+                             [&](std::string_view chunk) { output.append(chunk); }, &code),
+              os::kRunStarted);
+    fs::current_path(saved);
+    os::SetEnv("PATH", saved_path);
+  }
+  EXPECT_EQ(code, 0) << output;
+  EXPECT_EQ(RunProgram("copy/main"), expected) << box.Read("_wdprj.sh");
+}
+
+struct BrokenSource {
+  const char* name;
+  const char* text;
+  const char* message;  // what the tool says, shown by tolvexc
+};
+
+class BrokenBuild : public RealHarbour, public ::testing::WithParamInterface<BrokenSource> {};
+
+TEST_P(BrokenBuild, ShowsTheToolsMessageAndStops) {
+  WriteIni();
+  box.Write("main.prg", CgiProgram("   ? \"never\"\n"));
+  box.Write(GetParam().name, GetParam().text);
+  RunResult r = Build({"-gtcgi", GetParam().name, "main.prg"});
+  EXPECT_NE(r.output.find(GetParam().message), std::string::npos) << r.output;
+  EXPECT_TRUE(EndsWith(r.output, "=== Error... ===\n")) << r.output;
+  EXPECT_EQ(r.output.find("*** main.c ***"), std::string::npos) << r.output;
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_FALSE(box.Exists("bad"));
+  EXPECT_FALSE(box.Exists("main"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RealHarbour, BrokenBuild,
+    ::testing::Values(
+        BrokenSource{"bad.prg", "PROCEDURE Main()\n   IF\nRETURN\n", "bad.prg(2) Error E0020  Incomplete statement or unbalanced delimiters"},
+        BrokenSource{"bad.c", "int f(void) { return undeclared; }\n",
+                     "error: 'undeclared' undeclared"}),
+    [](const auto& info) { return std::string(info.param.name).substr(4); });
+
+}  // namespace
+}  // namespace tolvex::testing
+
+#endif
