@@ -112,10 +112,10 @@ TEST_F(LauncherBuild, BuildScriptRunsTheCompilesThroughTheLauncher) {
 // it): the launcher line stays, after the compiler's other keys.
 TEST_F(LauncherBuild, WriteBackKeepsTheLauncherKey) {
   const std::string ini = box.sb.Read("tolvex.ini");
-  EXPECT_NE(ini.find(" -liphlpapi" + kLineEnd + "launcher=launcher" + kLineEnd + kLineEnd +
-                     "[VIEW]"),
-            std::string::npos)
-      << ini;
+  const std::size_t launcher =
+      ini.find(kLineEnd + "launcher=launcher" + kLineEnd + kLineEnd + "[VIEW]");
+  ASSERT_NE(launcher, std::string::npos) << ini;
+  EXPECT_LT(ini.find(kLineEnd + "def_syslibs="), launcher) << ini;
   box.Run({"-launcher=other"});
   EXPECT_EQ(box.sb.Read("tolvex.ini"), ini) << "the command line's launcher is never written";
 }
