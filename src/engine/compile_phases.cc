@@ -113,7 +113,8 @@ void HarbourPhase(BuildRun& run) {
 void CPhase(BuildRun& run) {
   const WdProject& project = run.project;
   const std::string& obj_ext = run.comp.cObjExt;
-  const std::string prepared = LauncherPrefix(run) + CompileTemplate(run);
+  const std::string launcher = LauncherPrefix(run);
+  const std::string prepared = CompileTemplate(run);
   for (const FileEntry& entry : project.aFiles) {
     const std::string source = PS(entry.path, run.ctx.platform());
     const std::string ext = Lower(FileExtension(source));
@@ -123,7 +124,7 @@ void CPhase(BuildRun& run) {
     }
     if (ext != ".c" && ext != ".cpp") continue;
     const std::string target = run.obj_dir + FileName(source) + obj_ext;
-    const std::string command = FillTemplate(
+    const std::string command = launcher + FillTemplate(
         prepared, {{"{obj}", run.Word(target)},
                    {"{src}", run.Word(source)},
                    {"{f}", CompileFlags(run, entry)}});
