@@ -144,6 +144,13 @@ m_cat=$(peak cat bytes.txt)
 # Summary, compile command and output, librarian command and output, result.
 report "4. capture $((spew_bytes / 1048576)) MiB" "$t_tvx" "cat" "$t_cat" 6 "$n_tvx"
 t_tool=$(TRIVIAL_CC_SPEW=$spew_bytes elapsed_ms gcc -c big.c)
-echo "   the tool alone, writing to /dev/null: $t_tool ms"
+t_pipe=$(TRIVIAL_CC_SPEW=$spew_bytes elapsed_ms sh -c 'gcc -c big.c | cat')
+echo "   the tool alone, writing to /dev/null: $t_tool ms; through a pipe into cat: $t_pipe ms"
+# The same size of compiler-like text, where the error test meets many
+# candidates ("e" is everywhere) and must read every line.
+n_text=$(TRIVIAL_CC_SPEW=$spew_bytes \
+  TRIVIAL_CC_SPEW_LINE="src/m017.c:123:45: warning: unused variable 'seventeen' [-Wunused-variable]" \
+  without_pauses "$tvx" -lib big.c)
+echo "   $((spew_bytes / 1048576)) MiB of compiler warnings instead: $n_text ms without pauses"
 echo "   peak memory: tolvexc ${m_tvx} KiB, cat ${m_cat} KiB" \
      "(tolvexc holds the whole output, as it must to test it for errors)"

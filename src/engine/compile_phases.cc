@@ -58,7 +58,7 @@ std::string CompileFlags(const BuildRun& run, const FileEntry& entry) {
 // A compile step fails when its tool did not start or its output reports an
 // error.
 std::function<bool(const StepResult&)> CompileJudge(BuildRun& run, const char* not_started,
-                                                    bool (*has_error)(const std::string&)) {
+                                                    bool (*has_error)(std::string_view)) {
   return [&run, not_started, has_error](const StepResult& result) {
     if (!result.started) {
       run.Progress(not_started);
@@ -84,12 +84,12 @@ Step CompileStep(BuildRun& run, std::string command, const std::string& source,
   return step;
 }
 
-bool HarbourReportsError(const std::string& output) {
-  return output.find("Error") != std::string::npos;
+bool HarbourReportsError(std::string_view output) {
+  return output.find("Error") != std::string_view::npos;
 }
 
-bool CompilerReportsError(const std::string& output) { return HASERROR(output); }
-bool NeverAnError(const std::string&) { return false; }
+bool CompilerReportsError(std::string_view output) { return HASERROR(output); }
+bool NeverAnError(std::string_view) { return false; }
 
 }  // namespace
 

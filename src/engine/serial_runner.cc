@@ -24,10 +24,7 @@ StepResult SerialRunner::Execute(const Step& step) { return RunTool(step.command
 
 StepResult RunTool(const std::string& command) {
   StepResult result;
-  std::optional<std::string> output;
-  RUNAPP(command, output, &result.exit_code);
-  result.started = output.has_value();
-  if (output) result.output = std::move(*output);
+  result.started = RunCapturing(command, result.output, &result.exit_code) == os::kRunStarted;
   return result;
 }
 

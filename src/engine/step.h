@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "process/output_buffer.h"
+
 namespace tolvex {
 
 // What one run of a tool gave.
 struct StepResult {
   bool started = false;  // false: the tool could not be started
-  std::string output;    // its standard output and standard error, whole
+  OutputBuffer output;   // its standard output and standard error, whole
   int exit_code = 0;
 };
 

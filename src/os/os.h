@@ -3,9 +3,11 @@
 // system header.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +60,17 @@ void SetStdoutBinary();
 // is consumed. A plain wait when no console keyboard is attached.
 void PauseOrKey(int ms);
 
+// --- Memory ------------------------------------------------------------
+// Blocks for large buffers, such as a tool's whole output, taken straight
+// from the system: zero-filled, page-aligned and, where the system has them,
+// backed by huge pages, so that filling one costs few page faults. A block
+// grows in place or moves without a copy where the system can remap memory.
+// Each call takes the block's current size; nullptr reports a failure (the
+// old block stays valid then).
+void* AllocateBlock(std::size_t bytes);
+void* ResizeBlock(void* block, std::size_t old_bytes, std::size_t new_bytes);
+void FreeBlock(void* block, std::size_t bytes);
+
 // --- Processes ---------------------------------------------------------
 enum RunStatus {
   kRunStarted = 0,
@@ -66,12 +79,27 @@ enum RunStatus {
   kRunNotStarted = 3,    // the program could not be started
 };
 
+// Where RunCommand puts a tool's output: it reads straight into the room at
+// the sink's end, so that no byte is copied on the way.
+class OutputSink {
+ public:
+  virtual ~OutputSink() = default;
+  // Free bytes at the end, at least `at_least` of them.
+  virtual std::span<char> Room(std::size_t at_least) = 0;
+  // The first `bytes` of the room last given now hold output.
+  virtual void Commit(std::size_t bytes) = 0;
+};
+
 // Runs one command line with no standard input, standard output and
 // standard error joined in one pipe, in a console of its own, hidden.
-// Every chunk read from the pipe goes to `on_output`; returns when every
-// writer has closed the pipe and the program has ended. `exit_code`, when
-// given, receives the program's exit status (tests use it; builds do not).
+// Everything read from the pipe goes to `output`; returns when every writer
+// has closed the pipe and the program has ended. `exit_code`, when given,
+// receives the program's exit status (tests use it; builds do not).
 // Implemented in subprocess_posix.cc / subprocess_win32.cc.
+RunStatus RunCommand(const std::string& command_line, OutputSink& output,
+                     int* exit_code = nullptr);
+
+// The same, handing every chunk read to `on_output`.
 RunStatus RunCommand(const std::string& command_line,
                      const std::function<void(std::string_view)>& on_output,
                      int* exit_code = nullptr);

@@ -10,9 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 
+#include "os/callback_sink.h"
 #include "os/os.h"
 #include "util/command_words.h"
 
@@ -20,6 +22,9 @@ namespace tolvex::os {
 
 namespace {
 
+// The least room a read gets. Reads go straight into the sink and take all
+// the pipe holds, up to the room there is, so a tool that writes much is
+// read in few large reads.
 constexpr std::size_t kChunkSize = 65536;
 // A larger pipe lets a tool that writes much run on with fewer switches.
 constexpr int kPipeSize = 1 << 20;
@@ -137,9 +142,30 @@ int WaitForExit(pid_t pid) {
   return -1;
 }
 
+// Appends to a string, for the result of a back-quoted command.
+class StringSink : public OutputSink {
+ public:
+  explicit StringSink(std::string& text) : text_(text) {}
+  std::span<char> Room(std::size_t at_least) override {
+    filled_ = text_.size();
+    text_.resize(filled_ + at_least);
+    return std::span<char>(text_).subspan(filled_);
+  }
+  void Commit(std::size_t bytes) override { text_.resize(filled_ + bytes); }
+
+ private:
+  std::string& text_;
+  std::size_t filled_ = 0;
+};
+
+void CopyTo(OutputSink& sink, std::string_view bytes) {
+  std::span<char> room = sink.Room(bytes.size());
+  std::copy(bytes.begin(), bytes.end(), room.begin());
+  sink.Commit(bytes.size());
+}
+
 // Reads the descriptors until every writer of each has closed it.
-void ReadUntilClosed(std::vector<std::pair<int, const OutputFn*>> sources) {
-  char buffer[kChunkSize];
+void ReadUntilClosed(std::vector<std::pair<int, OutputSink*>> sources) {
   while (!sources.empty()) {
     std::vector<pollfd> fds;
     for (const auto& source : sources) fds.push_back({source.first, POLLIN, 0});
@@ -149,13 +175,15 @@ void ReadUntilClosed(std::vector<std::pair<int, const OutputFn*>> sources) {
     }
     for (std::size_t i = fds.size(); i-- > 0;) {
       if (fds[i].revents == 0) continue;
-      ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) {
-        sources.erase(sources.begin() + static_cast<std::ptrdiff_t>(i));
-      } else {
-        (*sources[i].second)(std::string_view(buffer, static_cast<std::size_t>(got)));
+      OutputSink& sink = *sources[i].second;
+      std::span<char> room = sink.Room(kChunkSize);
+      ssize_t got = ::read(fds[i].fd, room.data(), room.size());
+      if (got < 0 && errno == EINTR) {
+        sink.Commit(0);
+        continue;
       }
+      sink.Commit(got > 0 ? static_cast<std::size_t>(got) : 0);
+      if (got <= 0) sources.erase(sources.begin() + static_cast<std::ptrdiff_t>(i));
     }
   }
 }
@@ -178,8 +206,9 @@ std::string RunSubstitution(const std::string& line, const OutputFn& on_error) {
   CloseFd(out.write);
   CloseFd(err.write);
   std::string result;
-  OutputFn collect = [&result](std::string_view chunk) { result.append(chunk); };
-  ReadUntilClosed({{out.read, &collect}, {err.read, &on_error}});
+  StringSink collect(result);
+  CallbackSink error_sink(on_error);
+  ReadUntilClosed({{out.read, &collect}, {err.read, &error_sink}});
   WaitForExit(pid);
   return result;
 }
@@ -192,8 +221,9 @@ std::vector<std::string> Arguments(const std::string& line, const OutputFn& on_e
 
 }  // namespace
 
-RunStatus RunCommand(const std::string& command_line, const OutputFn& on_output, int* exit_code) {
-  std::vector<std::string> arguments = Arguments(command_line, on_output);
+RunStatus RunCommand(const std::string& command_line, OutputSink& output, int* exit_code) {
+  std::vector<std::string> arguments =
+      Arguments(command_line, [&output](std::string_view bytes) { CopyTo(output, bytes); });
   if (arguments.empty()) return kRunNotStarted;
   std::optional<std::string> program = FindProgram(arguments[0]);
   if (!program) return kRunNotStarted;
@@ -202,10 +232,15 @@ RunStatus RunCommand(const std::string& command_line, const OutputFn& on_output,
   pid_t pid = Spawn(*program, arguments, pipe.write, pipe.write);
   CloseFd(pipe.write);
   if (pid < 0) return kRunNotStarted;
-  ReadUntilClosed({{pipe.read, &on_output}});
+  ReadUntilClosed({{pipe.read, &output}});
   int status = WaitForExit(pid);
   if (exit_code) *exit_code = status;
   return kRunStarted;
+}
+
+RunStatus RunCommand(const std::string& command_line, const OutputFn& on_output, int* exit_code) {
+  CallbackSink sink(on_output);
+  return RunCommand(command_line, sink, exit_code);
 }
 
 }  // namespace tolvex::os

@@ -1,5 +1,6 @@
 // The Win32 command runner: one pipe for the tool's standard output and
 // standard error, a hidden console of its own, no standard input.
+#include "os/callback_sink.h"
 #include "os/os.h"
 
 #include "os/windows_api.h"
@@ -42,12 +43,16 @@ bool StartHidden(const std::string& command_line, HANDLE output, PROCESS_INFORMA
                         nullptr, nullptr, &startup, &process) != 0;
 }
 
-// Reads until every writer has closed the pipe (or a read fails).
-void ReadToEnd(HANDLE read_end, const std::function<void(std::string_view)>& on_output) {
-  std::vector<char> chunk(kReadChunkSize);
-  DWORD got = 0;
-  while (::ReadFile(read_end, chunk.data(), kReadChunkSize, &got, nullptr) && got > 0)
-    on_output(std::string_view(chunk.data(), got));
+// Reads until every writer has closed the pipe (or a read fails), straight
+// into the sink.
+void ReadToEnd(HANDLE read_end, OutputSink& output) {
+  for (;;) {
+    std::span<char> room = output.Room(kReadChunkSize);
+    DWORD got = 0;
+    const bool read = ::ReadFile(read_end, room.data(), kReadChunkSize, &got, nullptr) != 0;
+    output.Commit(read ? got : 0);
+    if (!read || got == 0) return;
+  }
 }
 
 int WaitForExitCode(HANDLE process) {
@@ -59,8 +64,7 @@ int WaitForExitCode(HANDLE process) {
 
 }  // namespace
 
-RunStatus RunCommand(const std::string& command_line,
-                     const std::function<void(std::string_view)>& on_output, int* exit_code) {
+RunStatus RunCommand(const std::string& command_line, OutputSink& output, int* exit_code) {
   Pipe pipe;
   if (!CreateInheritablePipe(pipe)) return kRunNoPipe;
   if (!SetHandleInformation(pipe.read_end, HANDLE_FLAG_INHERIT, 0)) {
@@ -77,12 +81,18 @@ RunStatus RunCommand(const std::string& command_line,
     return kRunNotStarted;
   }
   CloseHandle(process.hThread);
-  ReadToEnd(pipe.read_end, on_output);
+  ReadToEnd(pipe.read_end, output);
   CloseHandle(pipe.read_end);
   int code = WaitForExitCode(process.hProcess);
   CloseHandle(process.hProcess);
   if (exit_code != nullptr) *exit_code = code;
   return kRunStarted;
+}
+
+RunStatus RunCommand(const std::string& command_line,
+                     const std::function<void(std::string_view)>& on_output, int* exit_code) {
+  CallbackSink sink(on_output);
+  return RunCommand(command_line, sink, exit_code);
 }
 
 }  // namespace tolvex::os

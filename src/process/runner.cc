@@ -5,20 +5,28 @@
 
 namespace tolvex {
 
+int RunCapturing(const std::string& command, OutputBuffer& output, int* exit_code) {
+  // Collected whole, so that nothing is assigned for a tool that did not
+  // start.
+  OutputBuffer collected;
+  os::RunStatus status = os::RunCommand(command, collected, exit_code);
+  if (status != os::kRunStarted) return status;
+  output = std::move(collected);
+  return os::kRunStarted;
+}
+
 int RUNCONSOLEAPP(const std::string& command, const std::string* file,
                   std::optional<std::string>* output, int* exit_code) {
-  // Collected whole, so that nothing is assigned or written for a tool that
-  // did not start.
-  std::string collected;
-  const bool keep = file != nullptr || output != nullptr;
-  os::RunStatus status = os::RunCommand(command, [&](std::string_view chunk) {
-    if (keep) collected.append(chunk);
-  }, exit_code);
+  if (!file && !output) {
+    return os::RunCommand(command, [](std::string_view) {}, exit_code);
+  }
+  OutputBuffer collected;
+  int status = RunCapturing(command, collected, exit_code);
   if (status != os::kRunStarted) return status;
   if (file) {
     WriteWholeFile(*file, collected);
-  } else if (output) {
-    *output = std::move(collected);
+  } else {
+    *output = std::string(collected.view());
   }
   return os::kRunStarted;
 }

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "process/output_buffer.h"
+
 namespace tolvex {
 
 // Result: 0 when the tool started; 1, 2 or 3 (os::RunStatus) when not.
@@ -13,6 +15,9 @@ namespace tolvex {
 // number for a tool killed by a signal).
 int RUNCONSOLEAPP(const std::string& command, const std::string* file,
                   std::optional<std::string>* output, int* exit_code = nullptr);
+// The build's way to run a tool: the output is held in a buffer that grows
+// without copies, as a tool may print megabytes. Same result as RUNAPP.
+int RunCapturing(const std::string& command, OutputBuffer& output, int* exit_code = nullptr);
 int RUNAPP(const std::string& command, std::optional<std::string>& output,
            int* exit_code = nullptr);
 

@@ -53,18 +53,15 @@ bool MatchesIgnoreCase(std::string_view text, std::size_t at, std::string_view w
   return true;
 }
 
-}  // namespace
-
-std::size_t FindIgnoreCase(std::string_view text, std::string_view word, std::size_t from) {
+// Candidates are found with the library's character search (memchr), one for
+// each case of the first letter: fast for a word too short to filter.
+std::size_t FindByFirstLetter(std::string_view text, std::string_view word, std::size_t from,
+                              std::size_t last_start) {
   constexpr std::size_t npos = std::string_view::npos;
-  if (word.empty() || text.size() < word.size()) return npos;
-  // Candidates are found with the library's character search (memchr), one
-  // for each case of the first letter, so that a long output is scanned fast.
   const char lower = word[0];
   const char upper = UpperChar(lower);
   std::size_t next_lower = text.find(lower, from);
   std::size_t next_upper = upper == lower ? npos : text.find(upper, from);
-  const std::size_t last_start = text.size() - word.size();
   for (;;) {
     const std::size_t at = std::min(next_lower, next_upper);
     if (at == npos || at > last_start) return npos;
@@ -72,6 +69,66 @@ std::size_t FindIgnoreCase(std::string_view text, std::string_view word, std::si
     if (at == next_lower) next_lower = text.find(lower, at + 1);
     else next_upper = text.find(upper, at + 1);
   }
+}
+
+// The first characters of a word, tested on a whole block of starting
+// positions in one loop with no early exit, which compilers turn into vector
+// instructions: a tool's output of many megabytes is filtered at memory
+// speed, where a search for the first letter alone stops at every "e".
+constexpr std::size_t kFilterLength = 3;
+constexpr std::size_t kFilterBlock = 4096;
+
+class WordFilter {
+ public:
+  explicit WordFilter(std::string_view word) {
+    for (std::size_t i = 0; i < kFilterLength; ++i) {
+      const unsigned char c = static_cast<unsigned char>(word[i]);
+      // A lower-case letter matches c and c - 32, which are the bytes that
+      // give c once bit 5 is set; any other character matches only itself.
+      fold_[i] = c >= 'a' && c <= 'z' ? 0x20 : 0;
+      want_[i] = c;
+    }
+  }
+
+  // False when no position of [block, block + kFilterBlock) starts the
+  // word. Reads kFilterLength - 1 bytes beyond the block.
+  bool MayStartIn(const char* block) const {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(block);
+    unsigned char any = 0;
+    for (std::size_t i = 0; i < kFilterBlock; ++i) {
+      any |= static_cast<unsigned char>(((p[i] | fold_[0]) == want_[0]) &
+                                        ((p[i + 1] | fold_[1]) == want_[1]) &
+                                        ((p[i + 2] | fold_[2]) == want_[2]));
+    }
+    return any != 0;
+  }
+
+ private:
+  unsigned char fold_[kFilterLength];
+  unsigned char want_[kFilterLength];
+};
+
+}  // namespace
+
+std::size_t FindIgnoreCase(std::string_view text, std::string_view word, std::size_t from) {
+  constexpr std::size_t npos = std::string_view::npos;
+  if (word.empty() || text.size() < word.size()) return npos;
+  const std::size_t last_start = text.size() - word.size();
+  if (word.size() < kFilterLength) return FindByFirstLetter(text, word, from, last_start);
+  // Whole blocks of starts are filtered at once; the few that pass, and the
+  // starts too near the end for a block, are tested one by one.
+  const WordFilter filter(word);
+  std::size_t at = from;
+  while (at <= last_start) {
+    const std::size_t block_end = std::min(at + kFilterBlock, last_start + 1);
+    if (block_end - at < kFilterBlock || filter.MayStartIn(text.data() + at)) {
+      for (; at < block_end; ++at) {
+        if (MatchesIgnoreCase(text, at, word)) return at;
+      }
+    }
+    at = block_end;
+  }
+  return npos;
 }
 
 bool StartsWith(std::string_view text, std::string_view prefix) {

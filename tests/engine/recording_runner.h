@@ -38,7 +38,7 @@ class RecordingRunner : public SerialRunner {
     if (tool.writes_outputs) {
       for (const std::string& output : step.outputs) os::WriteFile(output, "made");
     }
-    return StepResult{true, tool.output, tool.exit_code};
+    return StepResult{true, OutputBuffer(tool.output), tool.exit_code};
   }
 
  private:

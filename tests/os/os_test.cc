@@ -209,5 +209,28 @@ TEST(OsConsole, PauseWithoutATerminalIsAPlainWait) {
 }
 #endif
 
+TEST(OsMemory, BlocksAreZeroedAndKeepTheirBytesWhenResized) {
+  // From one page to past several huge pages, and back down.
+  const std::size_t sizes[] = {4096, 1 << 16, 5 << 20, 12 << 20, 1 << 16};
+  std::size_t size = sizes[0];
+  char* block = static_cast<char*>(AllocateBlock(size));
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(std::count(block, block + size, '\0'), static_cast<std::ptrdiff_t>(size));
+  for (std::size_t i = 0; i < size; ++i) block[i] = static_cast<char>(i % 251);
+  for (std::size_t next : sizes) {
+    char* resized = static_cast<char*>(ResizeBlock(block, size, next));
+    ASSERT_NE(resized, nullptr) << next;
+    const std::size_t kept = std::min(size, next);
+    for (std::size_t i = 0; i < kept; ++i) {
+      ASSERT_EQ(resized[i], static_cast<char>(i % 251)) << "byte " << i << " of " << next;
+    }
+    for (std::size_t i = kept; i < next; ++i) resized[i] = static_cast<char>(i % 251);
+    block = resized;
+    size = next;
+  }
+  FreeBlock(block, size);
+  FreeBlock(nullptr, 0);
+}
+
 }  // namespace
 }  // namespace tolvex::os

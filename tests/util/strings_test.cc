@@ -51,6 +51,48 @@ TEST(Strings, FindIgnoreCaseMatchesAsciiLettersOnly) {
   EXPECT_EQ(FindIgnoreCase("abc", "c", 3), npos);
 }
 
+// Long texts are filtered a block of starts at a time; the word is placed
+// around block edges and the text's end, among near misses, and the answer
+// checked against a plain byte-by-byte search.
+std::size_t PlainFindIgnoreCase(std::string_view text, std::string_view word, std::size_t from) {
+  for (std::size_t at = from; at + word.size() <= text.size(); ++at) {
+    bool same = true;
+    for (std::size_t i = 0; same && i < word.size(); ++i) {
+      char c = text[at + i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      same = c == word[i];
+    }
+    if (same) return at;
+  }
+  return std::string_view::npos;
+}
+
+TEST(Strings, FindIgnoreCaseInLongTextsFindsWhatAPlainSearchFinds) {
+  const std::string words[] = {"error", "warning", "e_1", "e"};
+  // Near misses: first letters that fold wrongly or stop short.
+  const std::string filler = "Erro err@r ERRo\xC5rror `rror eRr warnin_g e-1 ";
+  const std::size_t sizes[] = {4095, 4096, 4097, 4099, 12288, 12290};
+  for (const std::string& word : words) {
+    for (std::size_t size : sizes) {
+      std::string base;
+      while (base.size() < size) base += filler;
+      base.resize(size);
+      for (std::size_t place : {std::size_t{0}, std::size_t{4093}, std::size_t{4094},
+                                std::size_t{4095}, std::size_t{4096}, size - word.size()}) {
+        if (place + word.size() > size) continue;
+        std::string text = base;
+        std::string upper = word;
+        for (char& c : upper) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+        text.replace(place, word.size(), place % 2 ? upper : word);
+        for (std::size_t from : {std::size_t{0}, std::size_t{1}, place, place + 1, size}) {
+          EXPECT_EQ(FindIgnoreCase(text, word, from), PlainFindIgnoreCase(text, word, from))
+              << word << " size " << size << " at " << place << " from " << from;
+        }
+      }
+    }
+  }
+}
+
 TEST(Strings, ReplaceAllDoesNotRescanInsertedText) {
   EXPECT_EQ(ReplaceAll("{f} {f}", "{f}", "a{f}"), "a{f} a{f}");
   EXPECT_EQ(ReplaceAll("aaa", "aa", "b"), "ba");

@@ -1,0 +1,231 @@
+#!/usr/bin/env bash
+# The real comparison: one generated Harbour application, built side by side
+# in one run by tolvexc and by hbmk2 with the real Harbour compiler and gcc,
+# every program run and its output checked. Prints each time (the best of
+# BENCH_ROUNDS rounds) and its ratio to the matching hbmk2 run.
+#   bench/harbour.sh [path/to/tolvexc]     (default: build/tolvexc)
+# Harbour: $TOLVEX_HARBOUR (the Harbour root, or a script that prints it when
+# given "linux"), else shared/harbour/build.sh beside the repository or above.
+# Needs gcc and the libraries Harbour programs link with (zlib, pcre).
+set -euo pipefail
+trap 'echo "bench: failed at line $LINENO" >&2' ERR
+root=$(cd "$(dirname "$0")/.." && pwd)
+tolvexc=$(realpath "${1:-$root/build/tolvexc}")
+modules=${BENCH_MODULES:-200}
+c_files=${BENCH_C_FILES:-4}
+rounds=${BENCH_ROUNDS:-3}
+cores=$(nproc)
+
+find_harbour() {
+  local given=${TOLVEX_HARBOUR:-} dir
+  if [ -n "$given" ]; then
+    if [ -d "$given" ]; then echo "$given"; else "$given" linux; fi
+    return
+  fi
+  dir=$(dirname "$root")
+  while [ "$dir" != / ]; do
+    if [ -x "$dir/shared/harbour/build.sh" ]; then "$dir/shared/harbour/build.sh" linux; return; fi
+    dir=$(dirname "$dir")
+  done
+  echo "bench: no Harbour; set TOLVEX_HARBOUR" >&2
+  return 1
+}
+hb=$(find_harbour | tail -n 1)
+hbmk2="$hb/bin/hbmk2"
+gcc_dir=$(dirname "$(command -v gcc)")
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+gcc -O2 -shared -fPIC -o "$work/no_pause.so" "$root/bench/no_pause.c"
+
+# --- The application ---------------------------------------------------------
+# Module k holds a public function Mk(n) and two static helpers; main calls
+# every module and every C function and prints the total, which the script
+# computes too.
+src="$work/src"
+mkdir -p "$src"
+expected=0
+main_calls=""
+for ((k = 1; k <= modules; k++)); do
+  name=$(printf 'm%03d' "$k")
+  cat > "$src/$name.prg" <<PRG
+FUNCTION $name( n )
+   LOCAL i, nSum := 0, cText := "", aItems := {}
+   FOR i := 1 TO n
+      nSum += ( i * $k ) % 101
+      cText += Chr( 65 + ( i + $k ) % 26 )
+      AAdd( aItems, { i, cText } )
+   NEXT
+   RETURN nSum + Len( aItems ) + ${name}_Square( $k ) - ${name}_Kind( cText )
+
+STATIC FUNCTION ${name}_Square( k )
+   RETURN k * k
+
+STATIC FUNCTION ${name}_Kind( cText )
+   LOCAL nKind
+   DO CASE
+   CASE Empty( cText )
+      nKind := 1
+   CASE Len( cText ) > 5
+      nKind := 2
+   OTHERWISE
+      nKind := 3
+   ENDCASE
+   RETURN nKind
+PRG
+  main_calls+="   nTotal += $name( 10 )"$'\n'
+  # 10 steps, a text of 10 letters: kind 2.
+  sum=0
+  for ((i = 1; i <= 10; i++)); do sum=$((sum + (i * k) % 101)); done
+  expected=$((expected + sum + 10 + k * k - 2))
+done
+for ((c = 1; c <= c_files; c++)); do
+  cat > "$src/cfun$c.c" <<C
+#include "hbapi.h"
+
+HB_FUNC( CFUN$c )
+{
+   hb_retnl( hb_parnl( 1 ) * $c + 1 );
+}
+C
+  main_calls+="   nTotal += CFUN$c( 7 )"$'\n'
+  expected=$((expected + 7 * c + 1))
+done
+cat > "$src/main.prg" <<PRG
+REQUEST HB_GT_CGI_DEFAULT
+
+PROCEDURE Main()
+   LOCAL nTotal := 0
+$main_calls   OutStd( "checksum " + hb_ntos( Int( nTotal ) ) + hb_eol() )
+   RETURN
+PRG
+expected_output="checksum $expected"
+sources=(main.prg)
+for ((k = 1; k <= modules; k++)); do sources+=("$(printf 'm%03d.prg' "$k")"); done
+for ((c = 1; c <= c_files; c++)); do sources+=("cfun$c.c"); done
+
+# --- The configuration -------------------------------------------------------
+# tolvex.ini names the shared Harbour and gives gcc the flags hbmk2 gives it,
+# so that both run the same tools on the same work. pkg.ini adds the gcc
+# row's default back-quoted pkg-config call, which runs before every compile.
+mkdir -p "$work/prog"
+cp "$tolvexc" "$work/prog/tolvexc"
+tvx="$work/prog/tolvexc"
+hbmk2_cflags="-O3 -W -Wall -pipe"
+write_ini() {
+  cat > "$work/prog/$1" <<INI
+[HARBOUR]
+harbour_path=$hb
+[C_COMPILER]
+id=gcc
+family=gcc
+bin_path=$gcc_dir
+harbour_lib_path=$hb/lib
+def_cflags=-c $hbmk2_cflags$2
+def_linkflagscons=
+INI
+}
+write_ini tolvex.ini ""
+write_ini pkg.ini ' `pkg-config --cflags gtk+-2.0`'
+tolvex_args=(-gui= -gtcgi -oapp)
+
+# The first run completes the ini files; a one-file build tells whether
+# tolvexc knows -jobs.
+mkdir -p "$work/probe" && cd "$work/probe"
+printf 'int main(void) { return 0; }\n' > one.c
+LD_PRELOAD="$work/no_pause.so" "$tvx" -gui= one.c >/dev/null 2>&1 || true
+LD_PRELOAD="$work/no_pause.so" "$tvx" -ini=pkg.ini -gui= one.c >/dev/null 2>&1 || true
+rm -f one
+has_jobs=no
+if LD_PRELOAD="$work/no_pause.so" "$tvx" -gui= -jobs=1 one.c >/dev/null 2>&1 && [ -x one ]; then
+  has_jobs=yes
+fi
+
+# --- Measuring ---------------------------------------------------------------
+now_ms() { date +%s%3N; }
+declare -A best
+# build NAME COMMAND...: builds in a fresh copy of the sources, runs the
+# program and checks its output; keeps the best time of NAME. A failed build
+# or a wrong output is reported and counts as no figure.
+build() {
+  local name=$1 dir="$work/runs/$1" start end
+  shift
+  rm -rf "$dir"
+  mkdir -p "$work/runs"
+  cp -r "$src" "$dir"
+  cd "$dir"
+  start=$(now_ms)
+  if ! "$@" >build.log 2>&1; then
+    echo "warning: $name: the build failed; its log ends:" >&2
+    tail -n 5 build.log >&2
+    best[$name]=failed
+    return
+  fi
+  end=$(now_ms)
+  local said
+  said=$(./app 2>&1 || true)
+  if [ "$said" != "$expected_output" ]; then
+    echo "warning: $name: the program said \"$said\", not \"$expected_output\"" >&2
+    best[$name]=failed
+    return
+  fi
+  local ms=$((end - start)) old=${best[$name]:-}
+  if [ -z "$old" ] || { [ "$old" != failed ] && ((ms < old)); }; then best[$name]=$ms; fi
+}
+no_pause() { LD_PRELOAD="$work/no_pause.so" "$@"; }
+
+echo "Harbour application: $modules .prg modules and $c_files .c files, on $cores cores," \
+     "best of $rounds rounds; Harbour: $hb"
+# The pauses cost the same each time: one round is enough.
+build default "$tvx" "${tolvex_args[@]}" "${sources[@]}"
+for ((round = 1; round <= rounds; round++)); do
+  build nopause no_pause "$tvx" "${tolvex_args[@]}" "${sources[@]}"
+  build pkg no_pause "$tvx" -ini=pkg.ini "${tolvex_args[@]}" "${sources[@]}"
+  # The commands of the default build as a build script, run by the shell:
+  # the tools' own time, with no Tolvex in between.
+  build script sh -c "\"\$0\" -creatscr $(printf '%q ' "${tolvex_args[@]}" "${sources[@]}") \
+    >/dev/null && sh ./_wdprj.sh" "$tvx"
+  if [ "$has_jobs" = yes ]; then
+    build jobs1 "$tvx" -jobs=1 "${tolvex_args[@]}" "${sources[@]}"
+    build jobs2 "$tvx" -jobs=2 "${tolvex_args[@]}" "${sources[@]}"
+    build jobs "$tvx" -jobs "${tolvex_args[@]}" "${sources[@]}"
+  fi
+  build hbmk2 "$hbmk2" -q0 -oapp "${sources[@]}"
+  build hbmk2_2 "$hbmk2" -q0 -jobs=2 -oapp "${sources[@]}"
+  build hbmk2_n "$hbmk2" -q0 -jobs="$cores" -oapp "${sources[@]}"
+done
+
+figure() {
+  local value=${best[$1]:-failed}
+  if [ "$value" = failed ]; then echo "failed"; else echo "$value ms"; fi
+}
+ratio() {
+  local a=${best[$1]:-failed} b=${best[$2]:-failed}
+  if [ "$a" = failed ] || [ "$b" = failed ]; then echo "-"; return; fi
+  awk -v a="$a" -v b="$b" 'BEGIN { if (b <= 0) b = 1; printf "%.2f", a / b }'
+}
+# row LABEL NAME PEER_LABEL PEER_NAME
+row() {
+  printf '%-40s %10s   %-22s %10s   ratio %s\n' "$1" "$(figure "$2")" "$3" "$(figure "$4")" \
+    "$(ratio "$2" "$4")"
+}
+jobs_row() {
+  if [ "$has_jobs" = yes ]; then
+    row "$1" "$2" "$3" "$4"
+  else
+    printf '%-40s %10s   %-22s %10s\n' "$1" "n/a (no -jobs yet)" "$3" "$(figure "$4")"
+  fi
+}
+
+row "tolvexc (default)" default "hbmk2 (serial)" hbmk2
+row "tolvexc, progress pauses taken out" nopause "hbmk2 (serial)" hbmk2
+jobs_row "tolvexc -jobs=1" jobs1 "hbmk2 (serial)" hbmk2
+jobs_row "tolvexc -jobs=2" jobs2 "hbmk2 -jobs=2" hbmk2_2
+jobs_row "tolvexc -jobs ($cores cores)" jobs "hbmk2 -jobs=$cores" hbmk2_n
+echo "Where the serial time goes (pauses taken out):"
+row "  the same commands run by sh" script "hbmk2 (serial)" hbmk2
+row "  tolvexc, pauses taken out" nopause "commands run by sh" script
+row "  with the gcc row's pkg-config call" pkg "without it" nopause
+echo "  tolvexc runs $((2 * modules + 1)) Harbour and gcc steps for the modules, $c_files more" \
+     "compiles and the link, one process each;"
+echo "  hbmk2 runs the Harbour compiler inside itself and hands gcc all C files in one call."
