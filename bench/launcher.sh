@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
-# C compiles through a launcher: a real-Harbour program of 200 modules built
-# by tolvexc with ccache (cold cache, then a clean rebuild from the cache)
-# side by side with hbmk2's rebuild of the same sources, and built with
-# distcc on two loopback distccd daemons against the local build. Every
-# program built is run and must print the right sum.
-#   TOLVEX_HARBOUR=<prefix> bench/launcher.sh [path/to/tolvexc]
-# Needs the real Harbour (TOLVEX_HARBOUR: the prefix that
-# `harbour/build.sh linux` prints), gcc, distcc and ccache.
+# C compiles through a launcher: the Harbour application of bench/harbour.sh
+# (200 modules) built by tolvexc with ccache (cold cache, then a clean
+# rebuild from the cache) side by side with hbmk2's rebuild of the same
+# sources, and built with distcc on two loopback distccd daemons against the
+# local build. Every program built is run and its output checked.
+#   bench/launcher.sh [path/to/tolvexc]     (default: build/tolvexc)
+# Harbour as for bench/harbour.sh ($TOLVEX_HARBOUR); needs gcc, distcc and
+# ccache.
 set -euo pipefail
 trap 'echo "bench: failed at line $LINENO" >&2' ERR
 root=$(cd "$(dirname "$0")/.." && pwd)
 tolvexc=$(realpath "${1:-$root/build/tolvexc}")
-harbour=${TOLVEX_HARBOUR:?TOLVEX_HARBOUR must name the Harbour prefix}
 modules=${BENCH_MODULES:-200}
+c_files=${BENCH_C_FILES:-4}
 jobs=${BENCH_JOBS:-$(nproc)}
 for tool in gcc distcc distccd ccache; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is missing" >&2; exit 1; }
@@ -27,21 +27,11 @@ cleanup() {
 }
 trap cleanup EXIT
 gcc -O2 -shared -fPIC -o "$work/no_pause.so" "$root/bench/no_pause.c"
-
-# The program: part001.prg ... and main.prg, which prints their sum.
+source "$root/bench/harbour_app.sh"
+harbour=$(find_harbour | tail -n 1)
 src="$work/src"
-mkdir -p "$src"
-sum=0
-calls="0"
-for ((i = 1; i <= modules; i++)); do
-  n=$(printf '%03d' "$i")
-  printf 'FUNCTION Part%s()\nRETURN %d\n' "$n" "$i" > "$src/part$n.prg"
-  calls+=" + Part$n()"
-  sum=$((sum + i))
-done
-printf 'REQUEST HB_GT_CGI_DEFAULT\nPROCEDURE Main()\n   ? hb_ntos( %s )\nRETURN\n' "$calls" \
-  > "$src/main.prg"
-expected=$(printf '\n%d' "$sum")
+make_harbour_app "$src" "$modules" "$c_files"
+compiles=$((modules + 1 + c_files))
 
 # copy_tree NAME [LAUNCHER]: a fresh copy of the sources with tolvexc and a
 # tolvex.ini beside it.
@@ -57,7 +47,8 @@ copy_tree() {
     echo "id=gcc"
     echo "bin_path=/usr/bin"
     echo "harbour_lib_path=$harbour/lib"
-    echo "def_cflags=-c -Wall"
+    echo "def_cflags=-c -O3 -W -Wall -pipe"  # what hbmk2 gives gcc
+    echo "def_linkflagscons="
     if [ -n "${2:-}" ]; then echo "launcher=$2"; fi
   } > "$dir/tolvex.ini"
   echo "$dir"
@@ -74,7 +65,7 @@ timed() {
   start=$(now_ms)
   (cd "$dir" && "$@") > "$dir/build.log" 2>&1 || { echo "bench: build failed in $dir:" >&2; tail -20 "$dir/build.log" >&2; exit 1; }
   end=$(now_ms)
-  if [ "$("$dir/$program")" != "$expected" ]; then
+  if [ "$("$dir/$program" 2>&1)" != "$expected_output" ]; then
     echo "bench: $dir/$program printed the wrong result" >&2
     exit 1
   fi
@@ -82,30 +73,31 @@ timed() {
 }
 row() { printf '%-44s %7d ms   %s\n' "$1" "$2" "${3:-}"; }
 
-tolvex_args=(main.prg 'part*.prg' -gui= -gtcgi)
+tolvex_args=(-gui= -gtcgi -oapp "${sources[@]}")
 # -jobs is there when tolvexc takes it: with no files it shows the usage.
 if "$tolvexc" -jobs=2 >/dev/null 2>&1; then has_jobs=1; else has_jobs=0; fi
 
-echo "Launcher benchmarks on $(nproc) cores: $modules modules; tolvexc: $tolvexc"
+echo "Launcher benchmarks on $(nproc) cores: $modules .prg modules and $c_files .c files;" \
+     "tolvexc: $tolvexc"
 
 # 1. ccache against hbmk2. A build meets two 50 ms progress pauses per
 # module, which outweigh the compiles; each tolvexc case runs a second time
 # with them taken out (bench/no_pause.c, preloaded), in a cache of its own.
 no_pause=(env LD_PRELOAD="$work/no_pause.so")
 dir=$(copy_tree hbmk2)
-t_hbmk2=$(timed "$dir" main bash -c "'$harbour/bin/hbmk2' -q main.prg part*.prg -gtcgi -rebuild -omain")
+t_hbmk2=$(timed "$dir" app "$harbour/bin/hbmk2" -q0 -rebuild -oapp "${sources[@]}")
 dir=$(copy_tree plain)
-t_plain=$(timed "$dir" main ./tolvexc "${tolvex_args[@]}")
-n_plain=$(timed "$dir" main "${no_pause[@]}" ./tolvexc "${tolvex_args[@]}")
+t_plain=$(timed "$dir" app ./tolvexc "${tolvex_args[@]}")
+n_plain=$(timed "$dir" app "${no_pause[@]}" ./tolvexc "${tolvex_args[@]}")
 dir=$(copy_tree ccache ccache)
 export CCACHE_DIR="$work/ccache"
-t_cold=$(timed "$dir" main ./tolvexc "${tolvex_args[@]}")
-t_warm=$(timed "$dir" main ./tolvexc "${tolvex_args[@]}")
+t_cold=$(timed "$dir" app ./tolvexc "${tolvex_args[@]}")
+t_warm=$(timed "$dir" app ./tolvexc "${tolvex_args[@]}")
 hits() { ccache --print-stats | awk '$1 ~ /^(direct|preprocessed)_cache_hit$/ { n += $2 } END { print n }'; }
 t_hits=$(hits)
 export CCACHE_DIR="$work/ccache-no-pause"
-n_cold=$(timed "$dir" main "${no_pause[@]}" ./tolvexc "${tolvex_args[@]}")
-n_warm=$(timed "$dir" main "${no_pause[@]}" ./tolvexc "${tolvex_args[@]}")
+n_cold=$(timed "$dir" app "${no_pause[@]}" ./tolvexc "${tolvex_args[@]}")
+n_warm=$(timed "$dir" app "${no_pause[@]}" ./tolvexc "${tolvex_args[@]}")
 n_hits=$(hits)
 printf '%-44s %10s   %s\n' "" "tolvexc" "without the pauses"
 row2() { printf '%-44s %7d ms   %7d ms   %s\n' "$1" "$2" "$3" "${4:-}"; }
@@ -114,7 +106,7 @@ row2 "tolvexc, no launcher" "$t_plain" "$n_plain" "vs hbmk2 $(ratio "$n_plain" "
 row2 "tolvexc, ccache, cold cache" "$t_cold" "$n_cold" "vs no launcher $(ratio "$n_cold" "$n_plain")"
 row2 "tolvexc, ccache, clean rebuild from cache" "$t_warm" "$n_warm" \
   "vs cold $(ratio "$n_warm" "$n_cold"), vs hbmk2 $(ratio "$n_warm" "$t_hbmk2")"
-echo "  (ratios of the figures without the pauses; ccache hits in the rebuilds: $t_hits and $n_hits of $((modules + 1)) compiles each)"
+echo "  (ratios of the figures without the pauses; ccache hits in the rebuilds: $t_hits and $n_hits of $compiles compiles each)"
 unset CCACHE_DIR
 
 # 2. distcc on two loopback daemons against the local build.
@@ -137,14 +129,14 @@ export DISTCC_DIR="$work/distcc-state" DISTCC_FALLBACK=0
 compiled() { cat "$daemons"/*.log | grep -c COMPILE_OK || true; }
 
 dir=$(copy_tree distcc distcc)
-t_distcc=$(DISTCC_HOSTS="--randomize$hosts" timed "$dir" main ./tolvexc "${tolvex_args[@]}")
+t_distcc=$(DISTCC_HOSTS="--randomize$hosts" timed "$dir" app ./tolvexc "${tolvex_args[@]}")
 row "tolvexc, distcc, serial" "$t_distcc" "vs no launcher $(ratio "$t_distcc" "$t_plain")"
 if [ "$has_jobs" = 1 ]; then
   dir=$(copy_tree local-jobs)
-  t_local=$(timed "$dir" main ./tolvexc -jobs="$jobs" "${tolvex_args[@]}")
+  t_local=$(timed "$dir" app ./tolvexc -jobs="$jobs" "${tolvex_args[@]}")
   dir=$(copy_tree distcc-jobs distcc)
   many=$((2 * jobs))
-  t_djobs=$(DISTCC_HOSTS="$hosts" timed "$dir" main ./tolvexc -jobs="$many" "${tolvex_args[@]}")
+  t_djobs=$(DISTCC_HOSTS="$hosts" timed "$dir" app ./tolvexc -jobs="$many" "${tolvex_args[@]}")
   row "tolvexc -jobs=$jobs, local" "$t_local" "vs serial $(ratio "$t_local" "$t_plain")"
   row "tolvexc -jobs=$many, distcc" "$t_djobs" "vs local -jobs $(ratio "$t_djobs" "$t_local")"
 else
