@@ -149,7 +149,11 @@ TEST_F(Launcher, DistccSpreadsTheCompilesOverTwoDaemons) {
   constexpr int kParts = 40;
   WriteIni("launcher=distcc\n");
   WriteProgram(box, kParts);
-  RunResult r = Build(kProgramArgs, "", DistccEnvironment());
+  // Where tolvexc has -jobs, more compiles are in flight than this machine
+  // has cores: the daemons run them, the Harbour steps stay here.
+  std::vector<std::string> args = kProgramArgs;
+  if (Build({"-jobs=16"}).exit_code == 0) args.push_back("-jobs=16");
+  RunResult r = Build(args, "", DistccEnvironment());
   EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_TRUE(EndsWith(r.output, Succeeded("main"))) << r.output;
   EXPECT_EQ(Count(r.output, "\n> distcc gcc -c "), kParts + 1u) << r.output;
