@@ -19,6 +19,8 @@ struct Context {
   Console& console;
   // Set by whatever ends the run in an error, so that MAIN exits with 1.
   bool failed = false;
+  // Progress lines pause the build briefly, except in a parallel build.
+  bool lPauses = true;
 
   const Platform& platform() const { return settings.platform; }
 };

@@ -229,6 +229,10 @@ void DiscoverCompilers(Context& ctx) {
 }  // namespace
 
 void READINI(Context& ctx, const std::string& name) {
+  if (IsAbsolutePath(name, ctx.platform().lUnix)) {
+    LoadIni(ctx, name, os::FileExists(name));
+    return;
+  }
   std::string in_current = CURRPATH() + name;
   if (os::FileExists(in_current)) {
     LoadIni(ctx, in_current, true);
@@ -240,6 +244,12 @@ void READINI(Context& ctx, const std::string& name) {
 
 void LoadIni(Context& ctx, const std::string& path, bool exists) {
   std::optional<IniFile> ini;
+  if (exists && IsTooLargeToRead(path)) {
+    // Neither read nor written back: the run stops.
+    MSGSTOP(ctx, path, kTooLargeTitle);
+    ctx.failed = true;
+    return;
+  }
   if (exists) {
     ini = INIREAD(path);
     MSGINFO(ctx, "Read options from " + path + ctx.platform().cLineEnd);

@@ -7,7 +7,9 @@ namespace tolvex {
 
 struct Context;
 
-// Finds `name` in the current directory, then in the program's, and loads it.
+// Loads `name` as it is when absolute; else finds it in the current
+// directory, then in the program's. A file too large to be a configuration
+// stops the run (ctx.failed) and stays as it is.
 void READINI(Context& ctx, const std::string& name);
 // Everything READINI does once the place is known: `path` becomes cIniPath,
 // and is read (and announced) when `exists`.

@@ -49,6 +49,12 @@ struct Settings {
 
   bool lCreateScr = false;
   std::string cScript;
+  // The names of the variables the script sets, in the order it sets them.
+  std::vector<std::string> aScriptVars;
+
+  // -jobs: how many tools a build runs at once; 0 without the option, for
+  // the serial build.
+  int nJobs = 0;
 
   // -launcher=: the C compiler launcher of this run, over every compiler's
   // own; never written to tolvex.ini.

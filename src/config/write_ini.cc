@@ -2,8 +2,8 @@
 
 #include "config/compiler_keys.h"
 #include "config/context.h"
+#include "os/os.h"
 #include "process/messages.h"
-#include "util/paths.h"
 #include "util/strings.h"
 
 namespace tolvex {
@@ -118,7 +118,10 @@ std::string IniText(const Context& ctx) {
 void WRITEINI(Context& ctx) {
   std::string text = IniText(ctx);
   MSGINFO(ctx, "Update options in " + ctx.settings.cIniPath + ctx.platform().cLineEnd);
-  WriteWholeFile(ctx.settings.cIniPath, text);
+  // A link stays a link: the file it points to is the configuration.
+  if (!os::ReplaceFileContent(ctx.settings.cIniPath, text, os::AtLink::kReplaceTarget)) {
+    MSGSTOP(ctx, "Error. Can't write " + ctx.settings.cIniPath + ctx.platform().cLineEnd);
+  }
 }
 
 }  // namespace tolvex

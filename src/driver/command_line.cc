@@ -1,5 +1,7 @@
 #include "driver/command_line.h"
 
+#include <algorithm>
+
 #include "config/context.h"
 #include "os/os.h"
 #include "process/messages.h"
@@ -36,7 +38,9 @@ bool TakeIniName(Context& ctx, CommandLine& cl, const std::string& arg) {
 // Replaces the "@" argument at `at` by nothing and appends the file's pieces.
 bool ExpandResponseFile(Context& ctx, CommandLine& cl, std::size_t at) {
   const std::string name = cl.arguments[at].substr(1);
-  std::optional<std::string> text = ADDFROMFILE(name, true);
+  bool too_large = false;
+  std::optional<std::string> text = ADDFROMFILE(name, true, &too_large);
+  if (too_large) return Stop(ctx, name, kTooLargeTitle);
   if (!text) return Stop(ctx, name, "File doesn't exist");
   std::vector<std::string> pieces = SplitResponseText(*text);
   if (cl.arguments.size() - 1 + pieces.size() > kMaxArguments) {
@@ -151,6 +155,28 @@ bool ApplyLateOption(Context& ctx, CommandLine& cl, std::string_view text) {
   return true;
 }
 
+constexpr int kMaxJobs = 256;
+
+// "-jobs" (one tool per core) or "-jobs=<n>", n from 1 to kMaxJobs; false
+// for any other text, a bad count included.
+bool ApplyJobsOption(Context& ctx, std::string_view text) {
+  if (text == "jobs") {
+    ctx.settings.nJobs = std::clamp(os::ProcessorCount(), 1, kMaxJobs);
+    return true;
+  }
+  if (!StartsWith(text, "jobs=")) return false;
+  std::string_view digits = text.substr(5);
+  if (digits.empty() || digits.size() > 3) return false;
+  int jobs = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return false;
+    jobs = jobs * 10 + (c - '0');
+  }
+  if (jobs < 1 || jobs > kMaxJobs) return false;
+  ctx.settings.nJobs = jobs;
+  return true;
+}
+
 bool ApplyOption(Context& ctx, CommandLine& cl, std::string_view text) {
   if (text == "bcc" || text == "mingw" || text == "msvc") {
     cl.project.compiler = ctx.compilers.FindById(std::string(text));
@@ -160,7 +186,7 @@ bool ApplyOption(Context& ctx, CommandLine& cl, std::string_view text) {
     return true;
   }
   if (ApplyFlagOption(ctx, cl, text) || ApplyValueOption(ctx, cl, text) ||
-      ApplyLateOption(ctx, cl, text)) {
+      ApplyLateOption(ctx, cl, text) || ApplyJobsOption(ctx, text)) {
     return true;
   }
   return Stop(ctx, text, kWrongOption);
@@ -178,7 +204,10 @@ void AddWildcard(CommandLine& cl, const std::string& name, const Platform& platf
   const char sep = platform.cSep;
   const std::string mask = PS(InSourcePath(cl, name, sep), platform);
   for (const std::string& listed : os::ListDirectory(mask)) {
-    cl.project.files.push_back({InSourcePath(cl, listed, sep), std::nullopt});
+    std::string name = InSourcePath(cl, listed, sep);
+    // A name that begins with "-" would reach the tools as an option.
+    if (StartsWith(name, "-")) name.insert(0, std::string(".") + sep);
+    cl.project.files.push_back({std::move(name), std::nullopt});
   }
 }
 

@@ -57,6 +57,7 @@ void BuildMainProject(Context& ctx, CommandLine& cl) {
 void Run(Context& ctx, CommandLine& cl) {
   if (!ExpandArguments(ctx, cl)) return;
   READINI(ctx, cl.iniName);
+  if (ctx.failed) return;
   if (!ApplyOptions(ctx, cl) || !CollectFiles(ctx, cl)) return;
   if (cl.project.files.empty()) {
     ctx.console.Write(UsageText(ctx.settings));

@@ -3,14 +3,18 @@
 // phases, and the ending that restores, writes and erases.
 #include "engine/build.h"
 
+#include <algorithm>
+
 #include "engine/build_run.h"
 #include "engine/check_options.h"
 #include "engine/compile_phases.h"
 #include "engine/compiler_environment.h"
 #include "engine/link_phases.h"
 #include "engine/output_file.h"
+#include "engine/parallel_runner.h"
 #include "engine/script_writer.h"
 #include "engine/serial_runner.h"
+#include "engine/target_check.h"
 #include "config/context.h"
 #include "os/os.h"
 #include "process/messages.h"
@@ -49,22 +53,26 @@ void CheckTools(Context& ctx, const WdProject& project) {
 
 // "<objpath>/<compiler id>/", created when missing; "" without an objpath.
 std::string ObjectDirectory(const Context& ctx, const WdProject& project) {
-  if (IsEmpty(project.cObjPath)) return "";
-  const std::string dir = PS(project.cObjPath, ctx.platform()) + ctx.platform().cSep +
-                          project.oComp->id;
-  if (!os::IsDirectory(dir)) os::MakeDirectories(dir);
-  return dir + ctx.platform().cSep;
+  const std::string dir = ObjectDirectoryName(ctx, project);
+  if (dir.empty()) return dir;
+  const std::string without_separator = dir.substr(0, dir.size() - 1);
+  if (!os::IsDirectory(without_separator)) os::MakeDirectories(without_separator);
+  return dir;
 }
 
+// What the build makes goes; a listed source stays, whatever its name.
 void Clean(BuildRun& run) {
   const std::string& obj_ext = run.comp.cObjExt;
+  auto remove = [&run](const std::string& file) {
+    if (!IsListedSource(run.ctx, run.project, file)) os::RemoveFile(file);
+  };
   for (const FileEntry& entry : run.project.aFiles) {
     const std::string name = FileName(entry.path);
     const std::string ext = Lower(FileExtension(entry.path));
-    if (ext == ".prg") os::RemoveFile(run.obj_dir + name + ".c");
-    if (ext != obj_ext) os::RemoveFile(run.obj_dir + name + obj_ext);
+    if (ext == ".prg") remove(run.obj_dir + name + ".c");
+    if (ext != obj_ext) remove(run.obj_dir + name + obj_ext);
   }
-  os::RemoveFile(OutputFile(run.ctx, run.project));
+  remove(OutputFile(run.ctx, run.project));
   MSGINFO(run.ctx, "Cleaned");
 }
 
@@ -129,9 +137,17 @@ std::string Finish(BuildRun& run, bool lSub) {
 
 }  // namespace
 
-std::unique_ptr<StepRunner> MakeStepRunner(const Context& ctx) {
+// A parallel build does without the progress pauses, and an interruption
+// ends its tools as well.
+std::unique_ptr<StepRunner> MakeStepRunner(Context& ctx) {
   if (ctx.settings.lCreateScr) return std::make_unique<ScriptWriter>();
-  return std::make_unique<SerialRunner>();
+  const int jobs = ctx.settings.nJobs;
+  if (jobs == 0) return std::make_unique<SerialRunner>();
+  ctx.lPauses = false;
+  os::CatchInterrupts();
+  const ParallelLimits limits{jobs, std::min(jobs, os::ProcessorCount())};
+  return std::make_unique<ParallelRunner>(
+      ctx.console, limits, [](const Step& step) { return RunTool(step.command); });
 }
 
 std::string BuildProject(Context& ctx, WdProject& project, StepRunner& runner, bool lClean,
@@ -141,6 +157,7 @@ std::string BuildProject(Context& ctx, WdProject& project, StepRunner& runner, b
     ctx.failed = true;
     return "";
   }
+  if (!lSub && !lClean && !CheckTargets(ctx, project)) return "";
   BuildRun run(ctx, project, runner);
   ApplyGtLibFlags(project);
   if (!lSub && !lClean) CheckTools(ctx, project);

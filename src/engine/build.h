@@ -12,8 +12,9 @@ namespace tolvex {
 struct Context;
 class WdProject;
 
-// The build-script writer in create-script mode, else the serial runner.
-std::unique_ptr<StepRunner> MakeStepRunner(const Context& ctx);
+// The build-script writer in create-script mode, else the parallel runner
+// with -jobs, else the serial runner.
+std::unique_ptr<StepRunner> MakeStepRunner(Context& ctx);
 
 // Builds the sub-projects, then the project's own files, through `runner`.
 // Returns the build log of a sub-project build; "" otherwise.

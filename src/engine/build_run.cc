@@ -6,7 +6,7 @@
 #include "engine/step_runner.h"
 #include "process/messages.h"
 #include "project/project.h"
-#include "util/command_words.h"
+#include "util/paths.h"
 #include "util/strings.h"
 
 namespace tolvex {
@@ -18,8 +18,27 @@ BuildRun::BuildRun(Context& ctx_in, WdProject& project_in, StepRunner& runner_in
       runner(runner_in),
       start_time(BuildStartTime()) {}
 
-std::string BuildRun::Word(const std::string& path) const {
-  return ctx.platform().lUnix ? QuoteWord(path) : path;
+std::string BuildRun::Word(const std::string& path) const { return runner.Word(*this, path); }
+
+std::string BuildRun::IntermediateFile(const std::string& source, const std::string& ext) const {
+  std::string name = FileName(source) + ext;
+  if (obj_dir.empty() && StartsWith(name, "-")) return std::string(".") + ctx.platform().cSep + name;
+  return obj_dir + name;
+}
+
+std::string BuildRun::PathWord(const std::string& path) const {
+  return path.find_first_of(" \t'\"`") == std::string::npos ? path : Word(path);
+}
+
+std::string BuildRun::Command(const std::string& command_template,
+                              const Replacements& rest) const {
+  std::size_t end = command_template.find(' ');
+  std::string program = command_template.substr(0, end);
+  std::string others = end == std::string::npos ? "" : command_template.substr(end);
+  if (program.find("{path}") != std::string::npos) {
+    program = PathWord(ReplaceAll(program, "{path}", comp_dir));
+  }
+  return program + FillTemplate(others, rest);
 }
 
 void BuildRun::Progress(std::string_view text, int kind, std::string_view title) {

@@ -36,10 +36,20 @@ struct BuildRun {
   std::vector<std::string> erase;  // intermediate files deleted at the end
   EnvPairs saved_env;        // values before the compiler's environment was set
 
-  // A file name as it goes into a command: on Unix, where no shell splits
-  // the line, a name with blanks, quotes or back quotes is quoted so that it
-  // stays one word and never runs anything.
+  // A file name as it goes into a command: quoted as the runner's reader
+  // needs (StepRunner::Word), so that it stays one word and runs nothing.
   std::string Word(const std::string& path) const;
+  // A program or directory from the configuration: quoted only when it
+  // holds a blank or a quote, so that every other one stays byte for byte.
+  std::string PathWord(const std::string& path) const;
+  // The command of a template whose first word may be "{path}" and the
+  // program: that word is filled and quoted as one, then the rest.
+  std::string Command(const std::string& command_template,
+                      const std::vector<std::pair<std::string_view, std::string>>& rest) const;
+  // The file a compile makes of `source`: its name with `ext` in the object
+  // directory, or "./" (".\\") before a name that begins with "-", so that
+  // no tool takes it for an option.
+  std::string IntermediateFile(const std::string& source, const std::string& ext) const;
   // A space, `before_each` and the object, for every object.
   std::string ObjectList(std::string_view before_each = {}) const;
   bool IsFamily(std::string_view family) const { return comp.family == family; }

@@ -19,9 +19,10 @@ std::string SpaceAndFlags(const std::optional<std::string>& flags) {
 std::string HarbourPrefix(BuildRun& run) {
   const Settings& s = run.ctx.settings;
   const WdProject& project = run.project;
-  std::string prefix = ENVVARSTRAN(run.ctx, s.cHrbBinPath) + s.platform.cSep + "harbour " +
-                       s.cHrbDefFlags + " -i" + ENVVARSTRAN(run.ctx, s.cHrbIncPath);
-  if (project.lGuiLib) prefix += " -i" + s.cGuiIncPath;
+  std::string prefix =
+      run.PathWord(ENVVARSTRAN(run.ctx, s.cHrbBinPath) + s.platform.cSep + "harbour") + " " +
+      s.cHrbDefFlags + " -i" + run.PathWord(ENVVARSTRAN(run.ctx, s.cHrbIncPath));
+  if (project.lGuiLib) prefix += " -i" + run.PathWord(s.cGuiIncPath);
   if (!IsEmpty(project.cFlagsPrg)) prefix += " " + project.cFlagsPrg;
   if (!run.obj_dir.empty()) prefix += " -o" + run.Word(run.obj_dir);
   return prefix;
@@ -34,9 +35,9 @@ std::string CompileTemplate(BuildRun& run) {
   std::string harbour_inc =
       project.lLib || project.lHarbour ? ENVVARSTRAN(run.ctx, s.cHrbIncPath) : ".";
   std::string gui_inc = project.lGuiLib && project.lHarbour ? s.cGuiIncPath : ".";
-  return FillTemplate(run.comp.cCmdComp, {{"{hi}", DirectoryWord(harbour_inc)},
-                                          {"{gi}", DirectoryWord(gui_inc)},
-                                          {"{path}", run.comp_dir}});
+  return run.Command(run.comp.cCmdComp, {{"{hi}", run.PathWord(DirectoryWord(harbour_inc))},
+                                         {"{gi}", run.PathWord(DirectoryWord(gui_inc))},
+                                         {"{path}", run.comp_dir}});
 }
 
 // The program put in front of every C compile command, and the blank after
@@ -45,7 +46,7 @@ std::string CompileTemplate(BuildRun& run) {
 std::string LauncherPrefix(BuildRun& run) {
   const std::optional<std::string>& given = run.ctx.settings.cLauncher;
   const std::string launcher = ENVVARSTRAN(run.ctx, given ? *given : run.comp.cLauncher);
-  return IsEmpty(launcher) ? std::string() : run.Word(launcher) + " ";
+  return IsEmpty(launcher) ? std::string() : run.PathWord(launcher) + " ";
 }
 
 std::string CompileFlags(const BuildRun& run, const FileEntry& entry) {
@@ -55,16 +56,18 @@ std::string CompileFlags(const BuildRun& run, const FileEntry& entry) {
   return flags + SpaceAndFlags(entry.flags);
 }
 
-// A compile step fails when its tool did not start or its output reports an
-// error.
+// A compile step fails when its tool did not start; a tool that failed (its
+// output reports an error, or it exited non-zero or died from a signal)
+// stops the build when `stops` says so.
 std::function<bool(const StepResult&)> CompileJudge(BuildRun& run, const char* not_started,
-                                                    bool (*has_error)(std::string_view)) {
-  return [&run, not_started, has_error](const StepResult& result) {
+                                                    bool (*has_error)(std::string_view),
+                                                    bool stops) {
+  return [&run, not_started, has_error, stops](const StepResult& result) {
     if (!result.started) {
       run.Progress(not_started);
       return false;
     }
-    return !has_error(result.output);
+    return !(stops && (result.exit_code != 0 || has_error(result.output)));
   };
 }
 
@@ -89,7 +92,6 @@ bool HarbourReportsError(std::string_view output) {
 }
 
 bool CompilerReportsError(std::string_view output) { return HASERROR(output); }
-bool NeverAnError(std::string_view) { return false; }
 
 }  // namespace
 
@@ -99,11 +101,11 @@ void HarbourPhase(BuildRun& run) {
   for (FileEntry& entry : project.aFiles) {
     const std::string source = PS(entry.path, run.ctx.platform());
     if (Lower(FileExtension(source)) != ".prg") continue;
-    const std::string target = run.obj_dir + FileName(source) + ".c";
+    const std::string target = run.IntermediateFile(source, ".c");
     const std::string command = prefix + SpaceAndFlags(entry.flags) + " " + run.Word(source);
     run.Submit(CompileStep(run, command, source, target, project.lMake,
                            CompileJudge(run, "Error: the Harbour compiler didn't start",
-                                        HarbourReportsError)));
+                                        HarbourReportsError, true)));
     // The C phase compiles the generated file in the source's place.
     entry.path = target;
     entry.flags.reset();
@@ -123,17 +125,17 @@ void CPhase(BuildRun& run) {
       continue;
     }
     if (ext != ".c" && ext != ".cpp") continue;
-    const std::string target = run.obj_dir + FileName(source) + obj_ext;
+    const std::string target = run.IntermediateFile(source, obj_ext);
     const std::string command = launcher + FillTemplate(
         prepared, {{"{obj}", run.Word(target)},
                    {"{src}", run.Word(source)},
                    {"{f}", CompileFlags(run, entry)}});
     Step step = CompileStep(run, command, source, target, project.lMake,
                             CompileJudge(run, "Error: the compiler didn't start",
-                                         project.lExitOnErr ? CompilerReportsError
-                                                            : NeverAnError));
+                                         CompilerReportsError, project.lExitOnErr));
     // The build script compiles every C file, whatever is up to date now.
     step.scripted_always = true;
+    step.may_run_remotely = true;
     run.Submit(std::move(step));
     run.objects.push_back(target);
   }

@@ -2,6 +2,7 @@
 
 #include "engine/build_run.h"
 #include "engine/output_file.h"
+#include "engine/response_file.h"
 #include "config/context.h"
 #include "os/os.h"
 #include "process/messages.h"
@@ -23,13 +24,13 @@ bool ResourcePhaseApplies(const BuildRun& run, bool wanted) {
 
 std::string ResourceCommand(const BuildRun& run, const std::string& source,
                             const std::string& out) {
-  return FillTemplate(run.comp.cCmdRes, {{"{path}", run.comp_dir},
-                                         {"{src}", run.Word(source)},
-                                         {"{out}", run.Word(out)}});
+  return run.Command(run.comp.cCmdRes, {{"{path}", run.comp_dir},
+                                        {"{src}", run.Word(source)},
+                                        {"{out}", run.Word(out)}});
 }
 
-// Compiles one resource script into `compiled`; it fails only when the
-// compiler did not start.
+// Compiles one resource script into `compiled`; it fails when the compiler
+// did not start, exited non-zero or died from a signal.
 Step ResourceStep(BuildRun& run, const std::string& source, const std::string& out,
                   const std::string& compiled) {
   Step step;
@@ -38,7 +39,7 @@ Step ResourceStep(BuildRun& run, const std::string& source, const std::string& o
   step.outputs = {compiled};
   step.judge = [&run](const StepResult& result) {
     if (!result.started) run.Progress(kResourceNotStarted);
-    return result.started;
+    return result.started && result.exit_code == 0;
   };
   return step;
 }
@@ -81,15 +82,19 @@ std::string LibraryList(const BuildRun& run) {
   return list;
 }
 
-std::string LibrarianCommand(const BuildRun& run, const std::string& out) {
+// The Borland librarian takes "+" before every object it adds.
+std::string LibrarianObjects(const BuildRun& run) {
+  return run.ObjectList(run.IsFamily("bcc") ? "+" : "");
+}
+
+std::string LibrarianCommand(const BuildRun& run, const std::string& out,
+                             const std::string& objs) {
   const WdProject& project = run.project;
-  // The Borland librarian takes "+" before every object it adds.
-  std::string objs = run.ObjectList(run.IsFamily("bcc") ? "+" : "");
   std::string flags = project.cDefFlagsLib ? *project.cDefFlagsLib : run.comp.cLinkFlagsLib;
-  return FillTemplate(run.comp.cCmdLinkLib, {{"{out}", run.Word(out)},
-                                             {"{objs}", objs},
-                                             {"{path}", run.comp_dir},
-                                             {"{f}", flags}});
+  return run.Command(run.comp.cCmdLinkLib, {{"{out}", run.Word(out)},
+                                            {"{objs}", objs},
+                                            {"{path}", run.comp_dir},
+                                            {"{f}", flags}});
 }
 
 std::string GuiLibraryDirectory(const BuildRun& run) {
@@ -101,7 +106,7 @@ std::string GuiLibraryDirectory(const BuildRun& run) {
 std::string LibraryDirectoryOption(const BuildRun& run) {
   const std::string& dir = run.project.cLibsPath;
   if (IsEmpty(dir)) return "";
-  return (run.IsFamily("msvc") ? "/LIBPATH:" : "-L") + dir;
+  return (run.IsFamily("msvc") ? "/LIBPATH:" : "-L") + run.PathWord(dir);
 }
 
 bool HasCppSource(const WdProject& project) {
@@ -120,7 +125,7 @@ std::string SystemLibraries(const BuildRun& run) {
   return libs;
 }
 
-std::string LinkerCommand(const BuildRun& run, const std::string& out) {
+std::string LinkerCommand(const BuildRun& run, const std::string& out, const std::string& objs) {
   const WdProject& project = run.project;
   const HCompiler& comp = run.comp;
   std::string flags = project.cDefFlagsL ? *project.cDefFlagsL
@@ -128,12 +133,12 @@ std::string LinkerCommand(const BuildRun& run, const std::string& out) {
                                              : comp.cLinkFlagsCons;
   std::string gui_lib = project.lGuiLib && project.lHarbour ? GuiLibraryDirectory(run) : ".";
   std::string libs = LibraryList(run) + " " + SystemLibraries(run);
-  return FillTemplate(comp.cCmdLinkExe, {{"{out}", run.Word(out)},
-                                         {"{objs}", run.ObjectList()},
-                                         {"{path}", run.comp_dir},
-                                         {"{f}", flags},
-                                         {"{hL}", DirectoryWord(run.hrb_lib_dir)},
-                                         {"{gL}", DirectoryWord(gui_lib)},
+  return run.Command(comp.cCmdLinkExe, {{"{out}", run.Word(out)},
+                                        {"{objs}", objs},
+                                        {"{path}", run.comp_dir},
+                                        {"{f}", flags},
+                                        {"{hL}", run.PathWord(DirectoryWord(run.hrb_lib_dir))},
+                                        {"{gL}", run.PathWord(DirectoryWord(gui_lib))},
                                          {"{dL}", LibraryDirectoryOption(run)},
                                          {"{libs}", libs},
                                          {"{res}", run.res}});
@@ -185,7 +190,15 @@ void LinkPhase(BuildRun& run) {
   const std::string out = OutputFile(run.ctx, run.project);
   Step step;
   step.title = FileNameExt(out);
-  step.command = library ? LibrarianCommand(run, out) : LinkerCommand(run, out);
+  step.command = library ? LibrarianCommand(run, out, LibrarianObjects(run))
+                         : LinkerCommand(run, out, run.ObjectList());
+  // The objects go through a response file when the command is too long.
+  if (std::optional<std::string> text = ResponseFileText(run, library)) {
+    const std::string file = ResponseFileName(run, out);
+    const std::string objs = " @" + run.Word(file);
+    step.long_form = ResponseFileForm{
+        file, *text, library ? LibrarianCommand(run, out, objs) : LinkerCommand(run, out, objs)};
+  }
   step.inputs = run.objects;
   step.inputs.insert(step.inputs.end(), run.resources.begin(), run.resources.end());
   step.outputs = {out};
@@ -197,9 +210,10 @@ void LinkPhase(BuildRun& run) {
       run.erase.push_back(ReplaceExtension(out, "map"));
     }
   };
-  // The output counts only when the linker wrote it during this build.
-  step.judge = [&run, out](const StepResult&) {
-    if (WasWritten(run, out)) {
+  // The output counts only when the linker wrote it during this build and
+  // did not then exit non-zero or die from a signal.
+  step.judge = [&run, out](const StepResult& result) {
+    if (result.exit_code == 0 && WasWritten(run, out)) {
       run.Progress(out + " created successfully!", kProgressResult);
     } else {
       run.Progress("Error. Can't create " + out, kProgressResult);

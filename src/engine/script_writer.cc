@@ -1,5 +1,6 @@
 #include "engine/script_writer.h"
 
+#include "config/context.h"
 #include "engine/build_run.h"
 #include "config/context.h"
 #include "process/script.h"
@@ -18,6 +19,10 @@ void ScriptWriter::Submit(BuildRun& run, Step step) {
 
 void ScriptWriter::SetVariable(BuildRun& run, std::string_view name, std::string_view value) {
   ScriptSetVariable(run.ctx, name, value);
+}
+
+std::string ScriptWriter::Word(const BuildRun& run, const std::string& path) const {
+  return ScriptWord(run.ctx.platform(), path, run.ctx.settings.aScriptVars);
 }
 
 void ScriptWriter::NeedDirectory(BuildRun& run, const std::string& dir) {

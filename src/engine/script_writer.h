@@ -16,6 +16,9 @@ class ScriptWriter : public StepRunner {
   void SetVariable(BuildRun& run, std::string_view name, std::string_view value) override;
   void NeedDirectory(BuildRun& run, const std::string& dir) override;
   void EndProject(BuildRun& run, bool lSub) override;
+  // The shell or cmd.exe reads the word back as the name, and runs nothing
+  // hidden in it.
+  std::string Word(const BuildRun& run, const std::string& path) const override;
 
  private:
   std::set<std::string> made_;  // directories the script makes, each once

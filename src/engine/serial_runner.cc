@@ -13,6 +13,7 @@ void SerialRunner::Submit(BuildRun& run, Step step) {
     return;
   }
   if (step.before) step.before();
+  UseResponseFileWhenTooLong(run, step);
   ShowStepCommand(run, step);
   if (step.remove_outputs_first) {
     for (const std::string& output : step.outputs) os::RemoveFile(output);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,14 @@ struct StepResult {
   int exit_code = 0;
 };
 
+// The same command with its list of objects passed through a response
+// file, for a command longer than the system starts.
+struct ResponseFileForm {
+  std::string file;     // its name
+  std::string text;     // what it holds, in the form the tool reads
+  std::string command;  // the command that names it
+};
+
 struct Step {
   std::string title;                 // shown above the command; "" for none
   std::string command;
@@ -31,6 +40,10 @@ struct Step {
   // The outputs are deleted before the tool runs, so that an old one cannot
   // pass for a new one.
   bool remove_outputs_first = false;
+  // The tool may run on another machine (a C compile through a compiler
+  // launcher), so a parallel build may run more of these than there are
+  // cores here.
+  bool may_run_remotely = false;
   // When the step is reached and not left out, before its command runs or
   // goes into the script.
   std::function<void()> before;
@@ -39,6 +52,8 @@ struct Step {
   std::function<bool(const StepResult&)> judge;
   // After the step succeeded or was left out, in build order.
   std::function<void()> done;
+  // Used in place of `command` when that is too long to start.
+  std::optional<ResponseFileForm> long_form;
   // Files the step makes for the build only, deleted at its end once the
   // step has run; a build script keeps them, since its commands need them.
   std::vector<std::string> temporary;

@@ -2,7 +2,10 @@
 
 #include "engine/build_run.h"
 #include "os/os.h"
+#include "config/context.h"
 #include "process/messages.h"
+#include "util/paths.h"
+#include "util/command_words.h"
 
 namespace tolvex {
 
@@ -17,12 +20,23 @@ bool CanBeLeftOut(const Step& step) {
   return target_time && source_time && *target_time >= *source_time;
 }
 
+void UseResponseFileWhenTooLong(BuildRun& run, Step& step) {
+  if (!step.long_form || !os::CommandLineTooLong(step.command)) return;
+  WriteWholeFile(step.long_form->file, step.long_form->text);
+  run.erase.push_back(step.long_form->file);
+  step.command = step.long_form->command;
+}
+
 void ShowStepCommand(BuildRun& run, const Step& step) {
   run.Progress("> " + step.command, kProgressLine, step.title);
 }
 
 void ReportStepResult(BuildRun& run, Step& step, const StepResult& result) {
   if (result.started) run.Progress(result.output);
+  // The one reason the system gives that is known here: say it.
+  if (!result.started) {
+    if (std::optional<std::string> why = os::CommandLineTooLong(step.command)) run.Progress(*why);
+  }
   if (step.judge && !step.judge(result)) {
     run.failed = true;
     return;
@@ -33,6 +47,10 @@ void ReportStepResult(BuildRun& run, Step& step, const StepResult& result) {
 void CompleteStep(BuildRun& run, Step& step, bool ran) {
   if (step.done) step.done();
   if (ran) run.erase.insert(run.erase.end(), step.temporary.begin(), step.temporary.end());
+}
+
+std::string StepRunner::Word(const BuildRun& run, const std::string& path) const {
+  return run.ctx.platform().lUnix ? QuoteWord(path) : QuoteWindowsWord(path);
 }
 
 void StepRunner::SetVariable(BuildRun&, std::string_view, std::string_view) {}

@@ -4,6 +4,7 @@
 // their steps over in build order and never ask how they are run.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "engine/step.h"
@@ -29,6 +30,11 @@ class StepRunner {
   virtual void NeedDirectory(BuildRun& run, const std::string& dir) { (void)run, (void)dir; }
   // The end of the project's build.
   virtual void EndProject(BuildRun& run, bool lSub);
+  // A file name as one word of a command, read back as that name by what
+  // takes the command: the command runner (on Unix, a name with blanks,
+  // quotes or back quotes in single quotes; on Windows, a name with blanks
+  // in double quotes); other names byte for byte.
+  virtual std::string Word(const BuildRun& run, const std::string& path) const;
 };
 
 // Shared by every runner that runs tools, so that each reports a step with
@@ -36,6 +42,9 @@ class StepRunner {
 // Make mode: true when the step may be left out because its target is up to
 // date.
 bool CanBeLeftOut(const Step& step);
+// A command too long for the system becomes the step's long form, when it
+// has one: the response file is written (and erased at the end).
+void UseResponseFileWhenTooLong(BuildRun& run, Step& step);
 // The "> command" line, under the step's title.
 void ShowStepCommand(BuildRun& run, const Step& step);
 // Shows the tool's output, judges the result and then marks the build

@@ -29,9 +29,21 @@ bool IsDirectory(const std::string& path);
 bool MakeDirectories(const std::string& path);
 bool RemoveFile(const std::string& path);
 std::optional<TimeMs> LastWriteTime(const std::string& path);
+// Size in bytes, without reading the file; nullopt when there is none.
+std::optional<std::uint64_t> FileSize(const std::string& path);
 // Whole-file read in binary; nullopt when the file cannot be read.
 std::optional<std::string> ReadFile(const std::string& path);
 bool WriteFile(const std::string& path, std::string_view bytes);
+// How ReplaceFileContent treats a symbolic link standing at the path.
+enum class AtLink { kReplaceLink, kReplaceTarget };
+// Puts `bytes` in place of the file as one step: they are written to a new
+// file in the same directory, flushed to the disk, and renamed over the old
+// file, so that a reader sees the old file or the new one, never a part,
+// and a failed write leaves the old file as it was. A symbolic link at
+// `path` is replaced itself, or (kReplaceTarget) the file it points to is.
+// A file that existed keeps its permissions.
+bool ReplaceFileContent(const std::string& path, std::string_view bytes,
+                 AtLink at_link = AtLink::kReplaceLink);
 // Adds the owner's execute permission (no-op where there is none).
 bool AddOwnerExecute(const std::string& path);
 
@@ -59,6 +71,12 @@ void SetStdoutBinary();
 // Waits `ms` milliseconds; a key pressed on the console ends the wait and
 // is consumed. A plain wait when no console keyboard is attached.
 void PauseOrKey(int ms);
+// True when standard output is a terminal (a console on Windows).
+bool StdoutIsTerminal();
+
+// --- Machine -----------------------------------------------------------
+// The processor cores this process may run on; at least 1.
+int ProcessorCount();
 
 // --- Memory ------------------------------------------------------------
 // Blocks for large buffers, such as a tool's whole output, taken straight
@@ -90,6 +108,14 @@ class OutputSink {
   virtual void Commit(std::size_t bytes) = 0;
 };
 
+// The longest command line the system starts: 32,767 characters on
+// Windows; on POSIX what the argument space leaves beside the environment.
+std::size_t MaxCommandLength();
+// Why the system would refuse to start the command line, when it would:
+// it is longer than MaxCommandLength(), or (Linux) one of its words is
+// longer than a single argument may be. nullopt when neither.
+std::optional<std::string> CommandLineTooLong(const std::string& command_line);
+
 // Runs one command line with no standard input, standard output and
 // standard error joined in one pipe, in a console of its own, hidden.
 // Everything read from the pipe goes to `output`; returns when every writer
@@ -103,5 +129,16 @@ RunStatus RunCommand(const std::string& command_line, OutputSink& output,
 RunStatus RunCommand(const std::string& command_line,
                      const std::function<void(std::string_view)>& on_output,
                      int* exit_code = nullptr);
+
+// --- Interruption ------------------------------------------------------
+// From the call on, Ctrl-C and a kill (SIGINT, SIGTERM, SIGHUP; the console
+// events on Windows) no longer end the program at once: they end every tool
+// that RunCommand has started, whose call then returns, and mark the run
+// interrupted. A second one ends the tools without giving them time to
+// clean up. Implemented in interrupt_posix.cc / interrupt_win32.cc.
+void CatchInterrupts();
+bool Interrupted();
+// Ends the program as the interruption would have ended it.
+[[noreturn]] void ExitInterrupted();
 
 }  // namespace tolvex::os

@@ -3,6 +3,7 @@
 #include <fnmatch.h>
 #include <limits.h>
 #include <poll.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -80,6 +81,34 @@ bool WriteAll(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   return true;
+}
+
+// A name beside `path` for the file that will replace it: hidden, and
+// different for every process and attempt.
+std::string TemporaryName(const std::string& path, int attempt) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
+  return path.substr(0, name) + "." + path.substr(name) + "." + std::to_string(::getpid()) +
+         "-" + std::to_string(attempt) + ".tmp";
+}
+
+// The file a chain of symbolic links at `path` ends in; `path` itself
+// when it is no link (or the chain cannot be followed).
+std::string LinkTarget(const std::string& path) {
+  std::string current = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat info;
+    if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+    std::string link(PATH_MAX, '\0');
+    ssize_t length = ::readlink(current.c_str(), link.data(), link.size());
+    if (length <= 0) return current;
+    link.resize(static_cast<std::size_t>(length));
+    const std::size_t slash = current.rfind('/');
+    current = (link.front() == '/' || slash == std::string::npos)
+                  ? link
+                  : current.substr(0, slash + 1) + link;
+  }
+  return current;
 }
 
 std::string WorkingDirectory() {
@@ -169,6 +198,12 @@ std::optional<TimeMs> LastWriteTime(const std::string& path) {
   return ToMs(info.st_mtim);
 }
 
+std::optional<std::uint64_t> FileSize(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
 std::optional<std::string> ReadFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
@@ -193,6 +228,26 @@ bool WriteFile(const std::string& path, std::string_view bytes) {
   if (fd < 0) return false;
   bool written = WriteAll(fd, bytes);
   return ::close(fd) == 0 && written;
+}
+
+bool ReplaceFileContent(const std::string& path, std::string_view bytes, AtLink at_link) {
+  const std::string target = at_link == AtLink::kReplaceTarget ? LinkTarget(path) : path;
+  struct stat old_file;
+  const bool replaces = ::lstat(target.c_str(), &old_file) == 0 && S_ISREG(old_file.st_mode);
+  int fd = -1;
+  std::string temporary;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    temporary = TemporaryName(target, attempt);
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  if (ok && replaces) ok = ::fchmod(fd, old_file.st_mode & 07777) == 0;
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
+  if (!ok) ::unlink(temporary.c_str());
+  return ok;
 }
 
 bool AddOwnerExecute(const std::string& path) {
@@ -259,6 +314,21 @@ void PauseOrKey(int ms) {
   } else {
     Sleep(ms);
   }
+}
+
+bool StdoutIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+
+// --- Machine -----------------------------------------------------------
+
+int ProcessorCount() {
+#ifdef CPU_COUNT
+  cpu_set_t allowed;
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
+    return CPU_COUNT(&allowed);
+  }
+#endif
+  long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<int>(online) : 1;
 }
 
 }  // namespace tolvex::os

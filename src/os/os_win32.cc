@@ -100,6 +100,41 @@ std::string GrowingBufferCall(Fill fill) {
   }
 }
 
+bool WriteAll(HANDLE file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD part = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 30));
+    DWORD written = 0;
+    if (!::WriteFile(file, bytes.data(), part, &written, nullptr) || written == 0) return false;
+    bytes.remove_prefix(written);
+  }
+  return true;
+}
+
+// Renames `from` over `to`. A program that holds `to` open without sharing
+// it for deletion (a reader, a virus scanner) makes the rename fail for a
+// moment: it is tried again for a while.
+bool MoveOver(const std::string& from, const std::string& to) {
+  if (IsDirectory(to)) return false;
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return true;
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) return false;
+    Sleep(20);
+  }
+  return false;
+}
+
+// A name beside `path` for the file that will replace it, different for
+// every process and attempt.
+std::string TemporaryName(const std::string& path, int attempt) {
+  const std::size_t cut = path.find_last_of("\\/:");
+  const std::size_t name = cut == std::string::npos ? 0 : cut + 1;
+  return path.substr(0, name) + "." + path.substr(name) + "." +
+         std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt) + ".tmp";
+}
+
 bool IsKeyPress(const INPUT_RECORD& record) {
   return record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown;
 }
@@ -162,9 +197,18 @@ std::optional<TimeMs> LastWriteTime(const std::string& path) {
   return FileTimeToMs(data.ftLastWriteTime);
 }
 
+std::optional<std::uint64_t> FileSize(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+  return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
 std::optional<std::string> ReadFile(const std::string& path) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Shared for deletion too, so that a file put in place of this one (by
+  // another run) need not wait for the read to end.
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;
   std::string bytes;
   char chunk[65536];
@@ -181,14 +225,25 @@ bool WriteFile(const std::string& path, std::string_view bytes) {
   HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
-  bool ok = true;
-  while (ok && !bytes.empty()) {
-    DWORD part = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 30));
-    DWORD written = 0;
-    ok = ::WriteFile(file, bytes.data(), part, &written, nullptr) && written > 0;
-    bytes.remove_prefix(written);
-  }
+  bool ok = WriteAll(file, bytes);
   return CloseHandle(file) && ok;
+}
+
+bool ReplaceFileContent(const std::string& path, std::string_view bytes, AtLink) {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  std::string temporary;
+  for (int attempt = 0; file == INVALID_HANDLE_VALUE && attempt < 100; ++attempt) {
+    temporary = TemporaryName(path, attempt);
+    file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return false;
+  }
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool ok = WriteAll(file, bytes) && FlushFileBuffers(file);
+  ok = CloseHandle(file) && ok;
+  ok = ok && MoveOver(temporary, path);
+  if (!ok) DeleteFileA(temporary.c_str());
+  return ok;
 }
 
 // Windows has no execute permission bit.
@@ -295,6 +350,19 @@ void PauseOrKey(int ms) {
     if (WaitForSingleObject(input, static_cast<DWORD>(end - now)) != WAIT_OBJECT_0) return;
     if (ConsumeConsoleInput(input)) return;
   }
+}
+
+bool StdoutIsTerminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
+// --- Machine -----------------------------------------------------------
+
+int ProcessorCount() {
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return info.dwNumberOfProcessors > 0 ? static_cast<int>(info.dwNumberOfProcessors) : 1;
 }
 
 }  // namespace tolvex::os

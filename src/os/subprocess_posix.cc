@@ -12,9 +12,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <string>
 #include <optional>
 
 #include "os/callback_sink.h"
+#include "os/interrupt_posix.h"
 #include "os/os.h"
 #include "util/command_words.h"
 
@@ -28,6 +31,19 @@ namespace {
 constexpr std::size_t kChunkSize = 65536;
 // A larger pipe lets a tool that writes much run on with fewer switches.
 constexpr int kPipeSize = 1 << 20;
+// One argument may hold this many bytes at most, its end included (Linux's
+// MAX_ARG_STRLEN, 32 pages).
+constexpr std::size_t kMaxArgumentBytes = 32 * 4096;
+
+// The bytes the environment takes in the argument space.
+std::size_t EnvironmentSize() {
+  std::size_t size = 0;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    size += std::strlen(*entry) + 1 + sizeof(char*);
+  }
+  return size;
+}
+
 // The search list execvp uses when PATH is unset.
 constexpr const char* kDefaultPath = "/bin:/usr/bin";
 
@@ -103,9 +119,11 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& argument
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
 
+  ForkGuard guard;
   pid_t pid = ::fork();
   if (pid == 0) {
     ::setsid();
+    guard.InChild();
     ::dup2(null_fd, 0);
     ::dup2(out_fd, 1);
     ::dup2(err_fd, 2);
@@ -116,6 +134,7 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& argument
     (void)ignored;
     ::_exit(127);
   }
+  WatchTool(pid);
   ::close(null_fd);
   CloseFd(status.write);
   if (pid < 0) return -1;
@@ -125,6 +144,7 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& argument
     got = ::read(status.read, &error, sizeof error);
   } while (got < 0 && errno == EINTR);
   if (got > 0) {
+    ForgetTool(pid);
     while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
     return -1;
@@ -133,6 +153,13 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& argument
 }
 
 int WaitForExit(pid_t pid) {
+  // The tool stays known until it has ended, but not once it is reaped: its
+  // process id may then be given to another process.
+  siginfo_t ended;
+  while (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) < 0 &&
+         errno == EINTR) {
+  }
+  ForgetTool(pid);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return -1;
@@ -220,6 +247,32 @@ std::vector<std::string> Arguments(const std::string& line, const OutputFn& on_e
 }
 
 }  // namespace
+
+std::size_t MaxCommandLength() {
+  const long arg_max = ::sysconf(_SC_ARG_MAX);
+  const std::size_t space = arg_max > 0 ? static_cast<std::size_t>(arg_max) : 131072;
+  // A page is kept for what the system itself puts there.
+  const std::size_t taken = EnvironmentSize() + 4096;
+  return space > taken ? space - taken : 0;
+}
+
+std::optional<std::string> CommandLineTooLong(const std::string& command_line) {
+  std::size_t total = 0;
+  for (const CommandWord& word : ParseCommandWords(command_line)) {
+    std::size_t length = 0;
+    for (const WordPiece& piece : word.pieces) length += piece.text.size();
+    if (length + 1 > kMaxArgumentBytes) {
+      return "Error: a word of the command is " + std::to_string(length) +
+             " bytes long, more than the system accepts (" +
+             std::to_string(kMaxArgumentBytes - 1) + ")";
+    }
+    total += length + 1 + sizeof(char*);
+  }
+  const std::size_t limit = MaxCommandLength();
+  if (total <= limit) return std::nullopt;
+  return "Error: the command takes " + std::to_string(total) +
+         " bytes, more than the system accepts (" + std::to_string(limit) + ")";
+}
 
 RunStatus RunCommand(const std::string& command_line, OutputSink& output, int* exit_code) {
   std::vector<std::string> arguments =

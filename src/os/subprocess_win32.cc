@@ -3,8 +3,11 @@
 #include "os/callback_sink.h"
 #include "os/os.h"
 
+#include "os/interrupt_win32.h"
 #include "os/windows_api.h"
 
+#include <mutex>
+#include <string>
 #include <vector>
 
 namespace tolvex::os {
@@ -13,6 +16,12 @@ namespace {
 
 constexpr DWORD kPipeBufferSize = 32768;
 constexpr DWORD kReadChunkSize = 16384;
+
+// Several tools may start at once from different threads. A child inherits
+// every inheritable handle open at its CreateProcess, so another tool's
+// pipe write end would keep that pipe open until this child ends: from the
+// pipe's creation to the closing of its write end, one tool at a time.
+std::mutex starting;
 
 struct Pipe {
   HANDLE read_end = nullptr;
@@ -39,8 +48,14 @@ bool StartHidden(const std::string& command_line, HANDLE output, PROCESS_INFORMA
   // CreateProcessA may write into the command-line buffer.
   std::vector<char> writable(command_line.begin(), command_line.end());
   writable.push_back('\0');
-  return CreateProcessA(nullptr, writable.data(), nullptr, nullptr, TRUE, CREATE_NEW_CONSOLE,
-                        nullptr, nullptr, &startup, &process) != 0;
+  const bool watched = WatchesTools();
+  const DWORD flags = CREATE_NEW_CONSOLE | (watched ? CREATE_SUSPENDED : 0);
+  if (!CreateProcessA(nullptr, writable.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
+                      &startup, &process)) {
+    return false;
+  }
+  if (watched) WatchTool(process);
+  return true;
 }
 
 // Reads until every writer has closed the pipe (or a read fails), straight
@@ -64,7 +79,18 @@ int WaitForExitCode(HANDLE process) {
 
 }  // namespace
 
+// CreateProcess takes a command line of at most 32,767 characters.
+std::size_t MaxCommandLength() { return 32767; }
+
+std::optional<std::string> CommandLineTooLong(const std::string& command_line) {
+  if (command_line.size() <= MaxCommandLength()) return std::nullopt;
+  return "Error: the command is " + std::to_string(command_line.size()) +
+         " characters long, more than the system accepts (" +
+         std::to_string(MaxCommandLength()) + ")";
+}
+
 RunStatus RunCommand(const std::string& command_line, OutputSink& output, int* exit_code) {
+  std::unique_lock<std::mutex> lock(starting);
   Pipe pipe;
   if (!CreateInheritablePipe(pipe)) return kRunNoPipe;
   if (!SetHandleInformation(pipe.read_end, HANDLE_FLAG_INHERIT, 0)) {
@@ -76,6 +102,7 @@ RunStatus RunCommand(const std::string& command_line, OutputSink& output, int* e
   bool started = StartHidden(command_line, pipe.write_end, process);
   // Only the tool holds the write end now, so its end ends the pipe.
   CloseHandle(pipe.write_end);
+  lock.unlock();
   if (!started) {
     CloseHandle(pipe.read_end);
     return kRunNotStarted;

@@ -13,6 +13,9 @@ class Console {
   virtual void Write(std::string_view bytes) = 0;
   // The 50 ms progress pause; a key pressed on a terminal ends it.
   virtual void Pause() = 0;
+  // True when the bytes go to a terminal, where a status line may be
+  // rewritten in place.
+  virtual bool IsTerminal() const { return false; }
 };
 
 // Writes to the process's standard output (binary, no line-end conversion).
@@ -22,6 +25,7 @@ class StdoutConsole : public Console {
   ~StdoutConsole() override;
   void Write(std::string_view bytes) override;
   void Pause() override;
+  bool IsTerminal() const override;
 };
 
 // Keeps what was written; counts the pauses instead of waiting.
@@ -29,9 +33,11 @@ class CapturedConsole : public Console {
  public:
   void Write(std::string_view bytes) override { text.append(bytes); }
   void Pause() override { ++pauses; }
+  bool IsTerminal() const override { return terminal; }
 
   std::string text;
   int pauses = 0;
+  bool terminal = false;
 };
 
 }  // namespace tolvex

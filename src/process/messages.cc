@@ -51,7 +51,7 @@ void SHOWPROGRESS(Context& ctx, std::string_view text, int kind,
     ctx.console.Write(text);
     ctx.console.Write(result ? " ===" + line_end : line_end);
   }
-  ctx.console.Pause();
+  if (ctx.lPauses) ctx.console.Pause();
 }
 
 void SHOWRESULT(const std::string& /*build_log*/) {}

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tolvex {
 
@@ -20,6 +21,17 @@ std::string ScriptSetLine(const Platform& platform, std::string_view name,
                           std::string_view value);
 // Adds that line to the script.
 void ScriptSetVariable(Context& ctx, std::string_view name, std::string_view value);
+// A file name as one word of the script, so that running the script never
+// runs a command hidden in it. A word whose characters outside its
+// references ${NAME} / %NAME% are all safe stays byte for byte. Else a
+// shell script single-quotes every stretch with a character outside
+// [A-Za-z0-9_./,:+=@%-], and a batch file double-quotes the word (for a
+// blank or one of & | < > ^ ( )) and doubles each "%"; a reference to one
+// of the script's `variables` stays a reference, written "${NAME}" or
+// %NAME%, any other is taken as part of the name.
+std::string ScriptWord(const Platform& platform, std::string_view text,
+                       const std::vector<std::string>& variables);
+
 // The line that makes a directory the script's commands write into, unless
 // it exists: "if not exist dir mkdir dir" for a batch file, "mkdir -p dir"
 // for a shell script. `word` is the directory as a command takes it.

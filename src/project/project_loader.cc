@@ -67,6 +67,7 @@ bool ReadSource(LoadState& state, const ProjectSource& source) {
     return true;
   }
   if (!os::FileExists(text)) return FailLoad(state.ctx, "Wrong file", text + " not found");
+  if (IsTooLargeToRead(text)) return FailLoad(state.ctx, kTooLargeTitle, text);
   state.prj->cFile = text;
   state.lines = ToLines(Split(ReadWholeFile(text), '\n'),
                         ProjectFileFrame(text, state.ctx.platform()));
@@ -106,7 +107,9 @@ bool Assign(LoadState& state, const std::string& part, const std::string& value,
 // "@file": the file's non-blank lines go right after the "@" line.
 bool Include(LoadState& state, ProjectLines::iterator at, const std::string& name) {
   Context& ctx = state.ctx;
-  std::optional<std::string> body = ADDFROMFILE(name, false);
+  bool too_large = false;
+  std::optional<std::string> body = ADDFROMFILE(name, false, &too_large);
+  if (too_large) return FailLoad(ctx, kTooLargeTitle, name);
   if (!body) return FailLoad(ctx, "File doesn't exist", name);
   IncludeFramePtr frame = IncludedFrame(at->from, name, ctx.platform());
   ProjectLines added;
@@ -202,8 +205,7 @@ bool ReadLine(LoadState& state) {
     if (StartsWith(text, ":project")) return StartSubProject(state, at);
     return FailLoad(ctx, "Wrong option", text);
   }
-  AddSourceLine(state, text);
-  return true;
+  return AddSourceLine(state, text);
 }
 
 // After the last line: a project of library sub-projects only is a library,

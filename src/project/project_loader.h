@@ -41,6 +41,9 @@ struct LoadState {
   ProjectLines::iterator pos;  // the next line to read
   std::size_t included = 0;    // lines that includes have added to this level
   std::string cSrcPath;
+  // The same directory with the variables' values, which a wildcard lists
+  // (in create-script mode cSrcPath holds the script's references).
+  std::string cSrcDir;
   HCompiler* oCompCur = nullptr;
   bool lCompPassed = true;
   ProjectVariables vars;

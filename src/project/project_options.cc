@@ -96,7 +96,9 @@ bool SetOnOff(LoadState& state, const std::string& value, const std::string&) {
 
 bool SetSourcePath(LoadState& state, const std::string& value, const std::string&) {
   const Platform& platform = state.ctx.platform();
-  state.cSrcPath = Expand(state, PS(DROPSLASH(value), platform) + platform.cSep);
+  const std::string dir = PS(DROPSLASH(value), platform) + platform.cSep;
+  state.cSrcPath = Expand(state, dir);
+  state.cSrcDir = PRJVARVALUES(state.vars, dir);
   return true;
 }
 

@@ -17,32 +17,46 @@ bool IsExcluded(const std::vector<std::string>& excluded, const std::string& nam
   return std::find(excluded.begin(), excluded.end(), name) != excluded.end();
 }
 
-void AddWildcard(LoadState& state, const std::string& pattern,
-                 std::optional<std::string> flags) {
+// A listed name that would begin with "-" gets "./" before it, so that no
+// tool reads it as an option.
+std::string AsFileWord(std::string name, char separator) {
+  if (StartsWith(name, "-")) name.insert(0, std::string(".") + separator);
+  return name;
+}
+
+bool AddWildcard(LoadState& state, const std::string& pattern, std::optional<std::string> flags,
+                 const std::string& line) {
   std::vector<std::string> excluded;
-  if (flags) excluded = TakeExclusions(*flags);
+  if (flags) {
+    std::optional<std::vector<std::string>> names = TakeExclusions(*flags);
+    if (!names) return FailLoad(state.ctx, "Wrong option", line);
+    excluded = std::move(*names);
+  }
   // The pattern's directory may be written with either separator, as the
   // names of source lines may.
-  const std::string mask = PS(state.cSrcPath + pattern, state.ctx.platform());
+  const std::string mask = PS(state.cSrcDir + pattern, state.ctx.platform());
+  const char separator = state.ctx.platform().cSep;
   for (const std::string& name : os::ListDirectory(mask)) {
-    if (!IsExcluded(excluded, name)) state.prj->aFiles.push_back({state.cSrcPath + name, flags});
+    if (IsExcluded(excluded, name)) continue;
+    state.prj->aFiles.push_back({AsFileWord(state.cSrcPath + name, separator), flags});
   }
+  return true;
 }
 
 }  // namespace
 
-std::vector<std::string> TakeExclusions(std::string& flags) {
-  if (IsEmpty(flags)) return {};
+std::optional<std::vector<std::string>> TakeExclusions(std::string& flags) {
+  if (IsEmpty(flags)) return std::vector<std::string>{};
   std::size_t open = flags.find("-(");
-  if (open == std::string::npos) return {};
+  if (open == std::string::npos) return std::vector<std::string>{};
   std::size_t close = flags.find(')', open + 2);
-  if (close == std::string::npos) return {};
+  if (close == std::string::npos) return std::nullopt;
   std::vector<std::string> names = Split(flags.substr(open + 2, close - open - 2), ' ');
   flags = Trim(flags.substr(0, open) + flags.substr(close + 1));
   return names;
 }
 
-void AddSourceLine(LoadState& state, const std::string& text) {
+bool AddSourceLine(LoadState& state, const std::string& text) {
   std::size_t space = text.find(' ');
   std::string file = text.substr(0, space);
   std::optional<std::string> flags;
@@ -51,9 +65,9 @@ void AddSourceLine(LoadState& state, const std::string& text) {
   }
   if (file.find('*') == std::string::npos) {
     state.prj->aFiles.push_back({state.cSrcPath + file, flags});
-  } else {
-    AddWildcard(state, file, std::move(flags));
+    return true;
   }
+  return AddWildcard(state, file, std::move(flags), text);
 }
 
 }  // namespace tolvex

@@ -111,8 +111,12 @@ std::string ENVVARSTRAN(Context& ctx, std::string_view text_in) {
   return text;
 }
 
-std::string PRJVARSTRAN(const Context& ctx, const ProjectVariables& vars,
-                        std::string_view text_in) {
+namespace {
+
+// Project references replaced by their values, or (`script`) by the build
+// script's references to them.
+std::string ExpandProjectVariables(const Platform* script, const ProjectVariables& vars,
+                                   std::string_view text_in) {
   std::string text(text_in);
   if (vars.empty()) return text;
   int replacements = 0;
@@ -121,11 +125,11 @@ std::string PRJVARSTRAN(const Context& ctx, const ProjectVariables& vars,
        dollar = text.find('$', dollar + 1)) {
     std::size_t length = 0;
     std::string replacement;
-    if (ctx.settings.lCreateScr) {
+    if (script != nullptr) {
       const std::string name = DollarName(text, dollar, kPrjTerminators);
       length = name.size() + 1;
       // Resolved when the script runs, by the script's own shell.
-      replacement = ScriptVariableReference(ctx.platform(), name);
+      replacement = ScriptVariableReference(*script, name);
     } else if (const auto* pair = VariableAt(vars, text, dollar)) {
       length = pair->first.size() + 1;
       replacement = pair->second;
@@ -137,6 +141,17 @@ std::string PRJVARSTRAN(const Context& ctx, const ProjectVariables& vars,
     ++replacements;
   }
   return text;
+}
+
+}  // namespace
+
+std::string PRJVARSTRAN(const Context& ctx, const ProjectVariables& vars,
+                        std::string_view text) {
+  return ExpandProjectVariables(ctx.settings.lCreateScr ? &ctx.platform() : nullptr, vars, text);
+}
+
+std::string PRJVARVALUES(const ProjectVariables& vars, std::string_view text) {
+  return ExpandProjectVariables(nullptr, vars, text);
 }
 
 }  // namespace tolvex

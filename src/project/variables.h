@@ -20,7 +20,12 @@ constexpr int kMaxReplacements = 1000;
 constexpr std::size_t kMaxExpansionGrowth = 64 * 1024;
 
 std::string ENVVARSTRAN(Context& ctx, std::string_view text);
+// In create-script mode every reference becomes the script's own reference
+// to the variable, resolved when the script runs.
 std::string PRJVARSTRAN(const Context& ctx, const ProjectVariables& vars,
                         std::string_view text);
+// The values of the variables themselves, in every mode: for what the
+// build reads now, such as the directory a wildcard lists.
+std::string PRJVARVALUES(const ProjectVariables& vars, std::string_view text);
 
 }  // namespace tolvex

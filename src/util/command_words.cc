@@ -122,6 +122,24 @@ std::vector<std::string> ExpandCommandWords(const std::vector<CommandWord>& word
   return arguments;
 }
 
+std::string QuoteWindowsWord(std::string_view text, bool always) {
+  if (!always && text.find_first_of(" \t") == std::string_view::npos) return std::string(text);
+  std::string quoted = "\"";
+  std::size_t backslashes = 0;
+  for (char c : text) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    // Backslashes before a quote are doubled, and the quote is escaped.
+    quoted.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    backslashes = 0;
+    quoted.push_back(c);
+  }
+  quoted.append(2 * backslashes, '\\');
+  return quoted + "\"";
+}
+
 std::string QuoteWord(std::string_view text) {
   if (!text.empty() && text.find_first_of(" \t\r\n'\"`") == std::string_view::npos) {
     return std::string(text);

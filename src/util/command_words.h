@@ -42,4 +42,11 @@ std::vector<std::string> ExpandCommandWords(const std::vector<CommandWord>& word
 // reads it the same.
 std::string QuoteWord(std::string_view text);
 
+// The text as one word of a Windows command line, read back unchanged by
+// CreateProcess and by the tools' own argument parsing: as it is without a
+// blank, else in double quotes, backslashes doubled where they come before
+// a quote (the closing one included) and a quote inside written as \".
+// `always`: in double quotes even without a blank.
+std::string QuoteWindowsWord(std::string_view text, bool always = false);
+
 }  // namespace tolvex

@@ -8,6 +8,7 @@ namespace tolvex {
 namespace {
 
 constexpr char kCtrlZ = '\x1A';
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 // Index just past the directory part: after the last "\", "/" or ":".
 std::size_t NameStart(std::string_view name) {
@@ -82,11 +83,27 @@ bool IsProjectFileName(std::string_view name) {
   return dot != std::string::npos && Lower(name_ext.substr(dot)) == ".wdprj";
 }
 
+bool IsAbsolutePath(std::string_view name, bool unix_rules) {
+  if (unix_rules) return StartsWith(name, "/");
+  auto separator = [](char c) { return c == '\\' || c == '/'; };
+  if (!name.empty() && separator(name[0])) return true;
+  return name.size() >= 3 && name[1] == ':' && separator(name[2]) &&
+         ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+}
+
 std::string CURRPATH() { return os::CurrentPath(); }
 
-std::optional<std::string> ADDFROMFILE(std::string_view name, bool join) {
+bool IsTooLargeToRead(const std::string& path) {
+  return os::FileSize(path).value_or(0) > kMaxListFileSize;
+}
+
+std::optional<std::string> ADDFROMFILE(std::string_view name, bool join, bool* too_large) {
   std::optional<std::string> file = FindListFile(DROPQUOTES(name));
   if (!file) return std::nullopt;
+  if (IsTooLargeToRead(*file)) {
+    if (too_large) *too_large = true;
+    return std::nullopt;
+  }
   std::string text = RemoveAll(ReadWholeFile(*file), '\r');
   if (join) {
     for (char& c : text) {
@@ -98,12 +115,13 @@ std::optional<std::string> ADDFROMFILE(std::string_view name, bool join) {
 
 std::string ReadWholeFile(const std::string& path) {
   std::string bytes = os::ReadFile(path).value_or(std::string());
+  if (StartsWith(bytes, kUtf8Bom)) bytes.erase(0, kUtf8Bom.size());
   if (!bytes.empty() && bytes.back() == kCtrlZ) bytes.pop_back();
   return bytes;
 }
 
-void WriteWholeFile(const std::string& path, std::string_view bytes) {
-  os::WriteFile(path, bytes);
+bool WriteWholeFile(const std::string& path, std::string_view bytes) {
+  return os::ReplaceFileContent(path, bytes);
 }
 
 }  // namespace tolvex

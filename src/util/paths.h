@@ -1,6 +1,7 @@
 // File-name rules and the file-system rules every room relies on.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,14 +26,28 @@ bool HasExtension(std::string_view name);
 // case, is ".wdprj" (so ".wdprj" itself is a project file name).
 bool IsProjectFileName(std::string_view name);
 
+// True when the name does not depend on the current directory: "/..." on
+// Unix; "C:\...", "C:/...", "\\server\..." or "\..." on Windows.
+bool IsAbsolutePath(std::string_view name, bool unix_rules);
+
+// Larger than any project, response or configuration file that a person
+// writes: such a file is refused rather than read into memory.
+constexpr std::uint64_t kMaxListFileSize = std::uint64_t{256} << 20;
+inline constexpr char kTooLargeTitle[] = "File too large (over 256 MiB)";
+bool IsTooLargeToRead(const std::string& path);
+
 // The current directory with a trailing separator.
 std::string CURRPATH();
 // Reads a response file (join: line ends become spaces) or an include file;
-// nullopt when it is not found.
-std::optional<std::string> ADDFROMFILE(std::string_view name, bool join);
+// nullopt when it is not found, or (`too_large` then set) is too large.
+std::optional<std::string> ADDFROMFILE(std::string_view name, bool join,
+                                       bool* too_large = nullptr);
 
-// Whole-file read: "" when unreadable; one trailing Ctrl-Z dropped.
+// Whole-file read: "" when unreadable; a leading UTF-8 byte-order mark
+// (editors write one) and one trailing Ctrl-Z dropped.
 std::string ReadWholeFile(const std::string& path);
-void WriteWholeFile(const std::string& path, std::string_view bytes);
+// Puts the bytes in place of the file as one step (os::ReplaceFileContent); false
+// when they could not be written, the old file then being as it was.
+bool WriteWholeFile(const std::string& path, std::string_view bytes);
 
 }  // namespace tolvex

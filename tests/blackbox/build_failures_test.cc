@@ -77,6 +77,65 @@ TEST_F(MingwFailures, CompilerErrorsDoNotStopWhenExitOnErrorIsOff) {
   EXPECT_NE(r.output.find(Result(kOut + " created successfully!")), std::string::npos);
 }
 
+// A tool that exits non-zero has failed, though it wrote its file and its
+// output names no error: the build ends as for an error in the output.
+TEST_F(MingwFailures, HarbourThatExitsNonZeroStopsTheBuild) {
+  RunResult r = Build({{"FAKE_HARBOUR_SAY", "Cannot open nothere.prg, assumed external\n"},
+                       {"FAKE_HARBOUR_EXIT", "1"}});
+  EXPECT_EQ(r.output, ReadOptions(box) + Line(kSummary) + Title("main.prg") + Line("> " + Harbour()) +
+                          Line("Cannot open nothere.prg, assumed external\n") + Result("Error..."));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(box.Log().size(), 1u);
+}
+
+TEST_F(MingwFailures, CompilerThatExitsNonZeroStopsTheCPhase) {
+  RunResult r = Build({{"FAKE_GCC_SAY", "main.c:3: oops\n"}, {"FAKE_GCC_EXIT", "1"}});
+  EXPECT_EQ(r.output, ReadOptions(box) + Line(kSummary) + Title("main.prg") + Line("> " + Harbour()) +
+                          Line("") + Title("main.c") + Line("> " + Cc("main")) +
+                          Line("main.c:3: oops\n") + Result("Error..."));
+  EXPECT_EQ(r.exit_code, 1);
+}
+
+TEST_F(MingwFailures, LinkerThatExitsNonZeroHasNotCreatedTheProgram) {
+  // A ready object alone: the link is the only step.
+  box.sb.Write("util.o", "");
+  RunResult link = box.Run({"-gui=", "util.o"}, {{"FAKE_GCC_EXIT", "1"}});
+  EXPECT_TRUE(EndsWith(link.output, Result("Error. Can't create util" + kExeExt))) << link.output;
+  EXPECT_EQ(link.exit_code, 1);
+}
+
+// The user's own files: a ready object named like the object of a listed
+// source, a C file named like the one Harbour would write, two sources of
+// one name. Nothing runs, nothing is written over or erased.
+TEST_F(MingwFailures, TargetsThatAreListedSourcesOrCollideStopTheBuild) {
+  box.sb.Write("util.o", "mine");
+  box.sb.Write("main.c", "mine");
+  box.sb.Write("src1/u.c", "");
+  box.sb.Write("src2/u.c", "");
+  const std::string sep(1, kSep);
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"-gui=", "util.c", "util.o"}, "util.c would make util.o, which is the listed source util.o"},
+      {{"-gui=", "main.prg", "main.c"}, "main.prg would make main.c, which is the listed source main.c"},
+      {{"-gui=", "src1" + sep + "u.c", "src2" + sep + "u.c"},
+       "src1" + sep + "u.c and src2" + sep + "u.c would both make u.o"},
+  };
+  for (const auto& c : cases) {
+    RunResult r = box.Run(c.args);
+    EXPECT_EQ(r.output, ReadOptions(box) + kLineEnd + "Project error" + kLineEnd + c.message);
+    EXPECT_EQ(r.exit_code, 1);
+  }
+  EXPECT_TRUE(box.Log().empty());
+  EXPECT_EQ(box.sb.Read("util.o"), "mine");
+  EXPECT_EQ(box.sb.Read("main.c"), "mine");
+  RunResult clean = box.Run({"-clean", "-gui=", "util.c", "util.o", "main.prg", "main.c"});
+  EXPECT_EQ(clean.exit_code, 0) << clean.output;
+  EXPECT_EQ(box.sb.Read("util.o"), "mine");
+  EXPECT_EQ(box.sb.Read("main.c"), "mine");
+}
+
 class MingwWithoutTools : public MingwFailures {
  protected:
   MingwWithoutTools() : MingwFailures(Family{"mingw", "gcc.exe", "libhbvm.a", "libwendix.a", {}, {}}) {}

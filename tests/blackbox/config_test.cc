@@ -76,6 +76,26 @@ TEST(Configuration, TheIniOptionNamesAnotherFile) {
   EXPECT_EQ(box.Read("prog/tolvex.ini"), "untouched");
 }
 
+// An absolute name is the file itself, neither below the current directory
+// nor below the program's one.
+TEST(Configuration, TheIniOptionTakesAnAbsoluteNameAsItIs) {
+  Sandbox box;
+  box.Write("prog/tolvex.ini", "untouched");
+  const std::string ini = box.Path("conf/mine.ini");
+  box.Write("conf/mine.ini", "[VIEW]\nfont=mine\n");
+  for (const std::string& option : {"-ini=" + ini, "-i" + ini}) {
+    RunResult run = box.Run({option}, {}, "conf");
+    EXPECT_EQ(run.output.substr(0, ReadOptions(ini).size()), ReadOptions(ini)) << option;
+    EXPECT_NE(box.Read("conf/mine.ini").find(Lines("\nfont=mine\n")), std::string::npos);
+  }
+  // A file that does not exist yet is written there.
+  const std::string fresh = box.Path("conf/fresh.ini");
+  RunResult run = box.Run({"-ini=" + fresh});
+  EXPECT_EQ(run.output, UpdateOptions(fresh) + UsageText());
+  EXPECT_EQ(box.Read("conf/fresh.ini"), WrittenIni({}));
+  EXPECT_EQ(box.Read("prog/tolvex.ini"), "untouched");
+}
+
 TEST(Configuration, AHandWrittenCompilerSectionIsCompleted) {
   Sandbox box;
   box.Write("prog/tolvex.ini",

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "blackbox/build_sandbox.h"
+#include "os/os.h"
 
 namespace tolvex::testing {
 namespace {
@@ -142,11 +143,15 @@ TEST_F(HostileLink, ToolKilledByASignalLeavesItsOutputAndNoProgram) {
 #endif
 
 #ifdef __linux__
-// Linux passes no single argument longer than 128 KiB to a program.
+// Linux passes no single argument longer than 128 KiB to a program; the
+// run says so.
 TEST_F(HostileLink, LinkerWhoseArgumentIsTooLongForTheSystemDoesNotStart) {
   box.sb.Write("app.wdprj", "libspath=" + std::string(150000, 'x') + "\nmain.o\n");
   RunResult r = Link("", {"app.wdprj"});
-  EXPECT_EQ(r.output, UpToCommand(r) + Result("Error. Can't create " + kOut));
+  EXPECT_EQ(r.output, UpToCommand(r) +
+                          Line("Error: a word of the command is 150002 bytes long, more than "
+                               "the system accepts (131071)") +
+                          Result("Error. Can't create " + kOut));
   EXPECT_NE(UpToCommand(r).find(" -L" + std::string(150000, 'x') + " "), std::string::npos);
   EXPECT_EQ(r.exit_code, 1);
 }
@@ -305,6 +310,53 @@ TEST(HostileScript, ScriptThatCannotBeWrittenIsAnError) {
                           kLineEnd + "Error. Can't create " + kScriptFile);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(box.sb.Read(std::string(kScriptFile) + "/keep.txt"), "kept");
+}
+
+#ifndef _WIN32
+// A link named like the script is replaced by the script: the file it
+// points to is neither written nor made executable.
+TEST(HostileScript, ALinkNamedLikeTheScriptIsReplacedNotFollowed) {
+  BuildSandbox box(kMingw);
+  box.sb.Write("victim.txt", "keep me\n");
+  fs::permissions(box.sb.Path("victim.txt"), fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink(box.sb.Path("victim.txt"), box.sb.Path(kScriptFile));
+  box.sb.Write("util.c", "");
+  RunResult r = box.Run({"-creatscr", "-gui=", "util.c"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(box.sb.Read("victim.txt"), "keep me\n");
+  EXPECT_EQ(fs::status(box.sb.Path("victim.txt")).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_FALSE(fs::is_symlink(box.sb.Path(kScriptFile)));
+  EXPECT_NE(box.sb.Read(kScriptFile).find("util.c"), std::string::npos);
+  EXPECT_NE(fs::status(box.sb.Path(kScriptFile)).permissions() & fs::perms::owner_exec,
+            fs::perms::none);
+}
+#endif
+
+// More objects than one command line of the system can hold (on Windows a
+// program of 520 objects in a deep directory): they reach the linker
+// through a response file, and the program is made.
+TEST(HostileScale, ALinkLongerThanTheSystemStartsGoesThroughAResponseFile) {
+#ifdef _WIN32
+  BuildSandbox box(kMingw);
+#else
+  BuildSandbox box(kGcc);
+#endif
+  const std::string dir = "deep" + std::string(1, kSep) + std::string(150, 'd') + kSep;
+  const std::size_t count = os::MaxCommandLength() / (dir.size() + 8) + 20;
+  std::string project = "guilib=\noutname=main\n";
+  for (std::size_t i = 0; i < count; ++i) project += dir + "o" + std::to_string(i) + ".o\n";
+  box.sb.Write("big.wdprj", project);
+  RunResult r = box.Run({"big.wdprj"});
+  EXPECT_EQ(r.exit_code, 0) << r.output.substr(0, 2000);
+  EXPECT_TRUE(EndsWith(r.output, Result(kOut + " created successfully!")))
+      << r.output.substr(r.output.size() - std::min<std::size_t>(r.output.size(), 500));
+  const std::vector<std::string> log = box.Log();
+  ASSERT_EQ(log.size(), 1u);
+  for (std::size_t i : {std::size_t{0}, count - 1}) {
+    EXPECT_NE(log[0].find(" " + dir + "o" + std::to_string(i) + ".o "), std::string::npos) << i;
+  }
+  EXPECT_FALSE(box.sb.Exists("main_objs.rsp")) << "erased with the intermediate files";
 }
 
 // 100,000 lines: comments, blank lines, sources and sources whose

@@ -65,6 +65,9 @@ TEST(IniReader, ReadsTheFileAndDropsATrailingCtrlZ) {
   tmp.Write("tolvex.ini", "[HARBOUR]\r\npath=C:\\hb\r\nflags=-n\x1A");
   EXPECT_EQ(Dump(INIREAD(tmp.Path("tolvex.ini"))), "[HARBOUR]\npath=C:\\hb\nflags=-n\n");
   EXPECT_EQ(Dump(INIREAD(tmp.Path("missing.ini"))), "none");
+  // Notepad starts a file saved as UTF-8 with a byte-order mark.
+  tmp.Write("bom.ini", "\xEF\xBB\xBF[HARBOUR]\r\npath=C:\\hb\r\n");
+  EXPECT_EQ(Dump(INIREAD(tmp.Path("bom.ini"))), "[HARBOUR]\npath=C:\\hb\n");
   EXPECT_EQ(Dump(INIREAD(tmp.dir())), "none");
 }
 

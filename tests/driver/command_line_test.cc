@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "config/context.h"
+#include "os/os.h"
 #include "toolchain/compiler.h"
 #include "toolchain/guilib.h"
 #include "util/temp_dir.h"
@@ -73,8 +75,10 @@ class OptionsTest : public ::testing::Test {
     std::string keywords;
     for (const std::string& k : cl.keywords) keywords += "[" + k + "]";
     if (!keywords.empty()) add("kw=" + keywords);
+    if (ctx.settings.nJobs != 0) add("jobs=" + std::to_string(ctx.settings.nJobs));
     ctx.settings.lQuiet = ctx.settings.lCreateScr = false;
     ctx.settings.cLauncher.reset();
+    ctx.settings.nJobs = 0;
     return out;
   }
 
@@ -131,6 +135,20 @@ TEST_F(OptionsTest, TriesTheRowsInOrder) {
       {{"-Opens"}, wrong + "Opens"},
       {{"-"}, wrong},
       {{"main.prg", "@x", "-cleanx"}, wrong + "cleanx"},
+      {{"-jobs=1"}, "jobs=1"},
+      {{"-jobs=8"}, "jobs=8"},
+      {{"-jobs=256"}, "jobs=256"},
+      {{"-jobs=08"}, "jobs=8"},
+      {{"-jobs=4", "-jobs=2"}, "jobs=2"},
+      {{"-jobs=0"}, wrong + "jobs=0"},
+      {{"-jobs=257"}, wrong + "jobs=257"},
+      {{"-jobs=1000"}, wrong + "jobs=1000"},
+      {{"-jobs="}, wrong + "jobs="},
+      {{"-jobs=-2"}, wrong + "jobs=-2"},
+      {{"-jobs=2x"}, wrong + "jobs=2x"},
+      {{"-jobs= 2"}, wrong + "jobs= 2"},
+      {{"-jobs8"}, wrong + "jobs8"},
+      {{"-Jobs=2"}, wrong + "Jobs=2"},
   };
   for (const auto& c : cases) {
     std::string joined;
@@ -139,13 +157,17 @@ TEST_F(OptionsTest, TriesTheRowsInOrder) {
   }
 }
 
+TEST_F(OptionsTest, JobsAloneIsOnePerCore) {
+  EXPECT_EQ(Apply({"-jobs"}), "jobs=" + std::to_string(std::min(os::ProcessorCount(), 256)));
+}
+
 // The first and third passes read the file system: they run in a fresh
 // current directory with the platform the program was built for.
 class FilesTest : public ::testing::Test {
  protected:
   FilesTest() {
     for (const char* name : {"a.prg", "b.prg", "main.wdprj", "main.prg", "only.prg",
-                             "src/c.prg", "src/d.prg", "src/e.c"}) {
+                             "src/c.prg", "src/d.prg", "src/e.c", "-v.c", "src/-o.c"}) {
       temp.Write(name, "");
     }
   }
@@ -194,6 +216,8 @@ TEST_F(FilesTest, ResolvesWildcardsAndInfersExtensions) {
        {Native("src/c.prg"), Native("src/e.c"), Native("src/x.prg")}},
       {{"-spsrc", Native("src/d")}, {Native("src/d.prg")}},
       {{"missing.c"}, {"missing.c"}},
+      {{"*-v.c"}, {Native("./-v.c")}},
+      {{"-spsrc", "*-o.c"}, {Native("src/-o.c")}},
       {{"none"}, {wrong + "none"}},
       {{"a.prg", "-spsrc", "none"}, {wrong + Native("src/none")}},
   };
@@ -227,6 +251,10 @@ TEST_F(ExpandTest, ExpandsResponseFilesAndTakesTheConfigurationName) {
   temp.Write("sub/in.rsp", "-ifrom_sub\n");
   temp.Write("my file.rsp", "spaced");
   temp.Write("self.rsp", "x @self.rsp");
+  temp.Write("bom.rsp", "\xEF\xBB\xBF-q a.prg");
+  // 300 MiB that hold nothing (sparse on the disk): refused by its size.
+  temp.Write("huge.rsp", "a.prg");
+  std::filesystem::resize_file(temp.Path("huge.rsp"), std::uintmax_t{300} << 20);
   const std::string& le = ctx.platform().cLineEnd;
   struct Case {
     Args args;
@@ -244,6 +272,8 @@ TEST_F(ExpandTest, ExpandsResponseFilesAndTakesTheConfigurationName) {
       {{"-ixx=1", "@missing"}, "!" + le + "Wrong command line option" + le + "ixx=1"},
       {{"@missing"}, "!" + le + "File doesn't exist" + le + "missing"},
       {{"@self.rsp"}, "!" + le + "Too many response files" + le + "self.rsp"},
+      {{"@bom.rsp"}, "-q|a.prg|ini=tolvex.ini"},
+      {{"@huge.rsp"}, "!" + le + "File too large (over 256 MiB)" + le + "huge.rsp"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Expand(c.args), c.want) << (c.args.empty() ? "" : c.args.front());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "config/context.h"
 #include "config/read_ini.h"
 #include "config/scoped_env.h"
@@ -99,6 +101,16 @@ TEST_F(MainTest, ErrorsStopTheRunWithStatusOne) {
     EXPECT_EQ(Main(c.args), 1) << c.args.front();
     EXPECT_EQ(console.text, c.want);
   }
+}
+
+// 300 MiB that hold nothing (sparse on the disk): the run stops before
+// reading it, and the file is not written back.
+TEST_F(MainTest, AConfigurationTooLargeToBeOneStopsTheRun) {
+  temp.Write("huge.ini", "[VIEW]\n");
+  std::filesystem::resize_file(temp.Path("huge.ini"), std::uintmax_t{300} << 20);
+  EXPECT_EQ(Main({"-ihuge.ini", "a.prg"}), 1);
+  EXPECT_EQ(console.text, "\r\nFile too large (over 256 MiB)\r\n" + CURRPATH() + "huge.ini");
+  EXPECT_EQ(std::filesystem::file_size(temp.Path("huge.ini")), std::uintmax_t{300} << 20);
 }
 
 TEST_F(MainTest, OpenWithOnlyAProjectFileBuildsNothing) {

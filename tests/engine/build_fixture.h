@@ -43,6 +43,17 @@ class BuildTest : public ::testing::Test {
     return comp;
   }
 
+  // A compiler of no known family with short templates, so that commands
+  // read plainly: "cc {f} -o{obj} {src}", ".o" objects, "ld -o{out}{objs}".
+  HCompiler& PlainCompiler() {
+    HCompiler& comp = Compiler("cc");
+    comp.cCmdComp = "cc {f} -o{obj} {src}";
+    comp.cFlags = "-c";
+    comp.cObjExt = ".o";
+    comp.cCmdLinkExe = "ld -o{out}{objs}";
+    return comp;
+  }
+
   std::unique_ptr<WdProject> Project(HCompiler& comp, std::vector<std::string> files) {
     auto project = std::make_unique<WdProject>();
     project->oComp = &comp;

@@ -20,18 +20,13 @@ struct ScriptedTool {
   bool writes_outputs = true;
 };
 
-class RecordingRunner : public SerialRunner {
+// Tools by the title of their step (a file name); any other tool succeeds
+// silently. Run may be called from several threads at once.
+class ScriptedTools {
  public:
-  // The tool of the step with this title (a file name) behaves so.
   void Script(const std::string& title, ScriptedTool tool) { tools_[title] = std::move(tool); }
 
-  std::vector<std::string> commands;  // every command run, in order
-  std::vector<std::string> titles;    // their steps' titles
-
- protected:
-  StepResult Execute(const Step& step) override {
-    commands.push_back(step.command);
-    titles.push_back(step.title);
+  StepResult Run(const Step& step) const {
     auto found = tools_.find(step.title);
     const ScriptedTool tool = found == tools_.end() ? ScriptedTool{} : found->second;
     if (!tool.started) return StepResult{};
@@ -43,6 +38,25 @@ class RecordingRunner : public SerialRunner {
 
  private:
   std::map<std::string, ScriptedTool> tools_;
+};
+
+class RecordingRunner : public SerialRunner {
+ public:
+  // The tool of the step with this title (a file name) behaves so.
+  void Script(const std::string& title, ScriptedTool tool) { tools_.Script(title, std::move(tool)); }
+
+  std::vector<std::string> commands;  // every command run, in order
+  std::vector<std::string> titles;    // their steps' titles
+
+ protected:
+  StepResult Execute(const Step& step) override {
+    commands.push_back(step.command);
+    titles.push_back(step.title);
+    return tools_.Run(step);
+  }
+
+ private:
+  ScriptedTools tools_;
 };
 
 }  // namespace tolvex::testing

@@ -19,14 +19,9 @@ class StepRunnerTest : public UnixBuildTest {
     tmp.Write("hb/include/hbsetup.ch", "");
   }
 
-  // A compiler of no known family with short templates, so that commands
-  // read plainly.
+  // Sources for the plain compiler.
   std::unique_ptr<WdProject> Sources(std::vector<std::string> files) {
-    HCompiler& comp = Compiler("cc");
-    comp.cCmdComp = "cc {f} -o{obj} {src}";
-    comp.cFlags = "-c";
-    comp.cObjExt = ".o";
-    comp.cCmdLinkExe = "ld -o{out}{objs}";
+    HCompiler& comp = PlainCompiler();
     for (const std::string& file : files) {
       if (file.find('/') == std::string::npos) tmp.Write(file, "source");
     }
@@ -101,6 +96,48 @@ INSTANTIATE_TEST_SUITE_P(
                       CompilerOutputCase{"a.c:1:1: error: expected ';'", false, false},
                       CompilerOutputCase{"a.c:1:1: warning: unused x", true, false},
                       CompilerOutputCase{"errors.h included", true, false}));
+
+// A tool that exits non-zero or dies from a signal (128 + its number) has
+// failed even when it wrote its file and printed no error: the build goes
+// as for a tool whose output reports one.
+struct ExitCase {
+  std::string title;  // the step whose tool fails
+  int exit_code;
+  bool exit_on_error;
+  std::vector<std::string> titles;  // the steps that ran
+  std::string ending;               // the console's last lines
+};
+
+class ToolExitTest : public StepRunnerTest, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(ToolExitTest, ANonZeroExitIsAFailedTool) {
+  const ExitCase& c = GetParam();
+  auto project = Sources({"a.prg", "b.c"});
+  project->lExitOnErr = c.exit_on_error;
+  runner.Script(c.title, {"Cannot open nothere.prg, assumed external", c.exit_code});
+  Build(*project);
+  EXPECT_EQ(runner.titles, c.titles);
+  EXPECT_TRUE(EndsWith(console.text, c.ending)) << console.text;
+  const bool fails = c.ending.find("Error") != std::string::npos;
+  EXPECT_EQ(ctx.failed, fails);
+}
+
+const char kLinked[] = "=== a created successfully! ===\n";
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ToolExitTest,
+    ::testing::Values(
+        ExitCase{"a.prg", 1, true, {"a.prg"},
+                 "a.prg\nCannot open nothere.prg, assumed external\n=== Error... ===\n"},
+        ExitCase{"a.prg", 1, false, {"a.prg"}, "=== Error... ===\n"},
+        ExitCase{"a.prg", 128 + 9, true, {"a.prg"}, "=== Error... ===\n"},
+        ExitCase{"b.c", 1, true, {"a.prg", "a.c", "b.c"},
+                 "> cc -c -ob.o b.c\nCannot open nothere.prg, assumed external\n"
+                 "=== Error... ===\n"},
+        ExitCase{"b.c", 1, false, {"a.prg", "a.c", "b.c", "a"}, kLinked},
+        ExitCase{"a", 1, true, {"a.prg", "a.c", "b.c", "a"},
+                 "assumed external\n=== Error. Can't create a ===\n"},
+        ExitCase{"a", 0, true, {"a.prg", "a.c", "b.c", "a"}, kLinked}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(StepRunnerTest, ToolsThatDoNotStartStopTheBuildWithTheirMessage) {
   auto project = Sources({"a.prg", "b.c"});

@@ -5,8 +5,17 @@
 // error) and "NAME=value" for the variable that FAKE_ECHO_ENV names, and
 // writes the file the real tool would write unless FAKE_<TOOL>_NOWRITE is
 // set (a tool that names no output file, such as pkg-config, writes none);
-// with FAKE_<TOOL>_OLD set, the file it writes gets a time an hour ago. The harbour stand-in writes a small valid C
+// with FAKE_<TOOL>_OLD set, the file it writes gets a time an hour ago; it
+// exits with FAKE_<TOOL>_EXIT (0 when unset), its file written all the same.
+// An "@file" argument stands for the words of that file, as for GNU tools. The harbour stand-in writes a small valid C
 // file, with a main() when the .prg source mentions "main".
+// With FAKE_FAIL_ON set, a tool one of whose arguments ends with that text
+// reports an error, writes nothing and exits 1. With FAKE_SHUFFLE set, a
+// tool first sleeps 0 to 15 ms, a time taken from its arguments, so that
+// tools that run at once end in a shuffled order. With FAKE_SLEEP_ON set,
+// a tool one of whose arguments ends with that text writes half of its
+// output, logs "sleeping <its pid> <its parent's pid>", sleeps
+// FAKE_SLEEP_MS and then goes on.
 #include <cctype>
 #include <cstdio>
 #include <chrono>
@@ -16,11 +25,15 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <process.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace {
@@ -68,6 +81,46 @@ std::string Setting(const std::string& tool, const std::string& what) {
   for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : '_';
   const char* value = std::getenv(name.c_str());
   return value ? value : "";
+}
+
+// The words of a GNU response file: blanks and line ends separate them, a
+// backslash makes the next character part of the word.
+Args ResponseWords(const std::string& text) {
+  Args words;
+  std::string word;
+  bool live = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\\' && i + 1 < text.size()) {
+      word.push_back(text[++i]);
+      live = true;
+    } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      if (live) words.push_back(word);
+      word.clear();
+      live = false;
+    } else {
+      word.push_back(c);
+      live = true;
+    }
+  }
+  if (live) words.push_back(word);
+  return words;
+}
+
+// "@file" arguments of the GNU tools replaced by the file's words.
+Args WithResponseFiles(const Args& args) {
+  Args expanded;
+  for (const std::string& arg : args) {
+    std::ifstream in(arg.size() > 1 && arg[0] == '@' ? arg.substr(1) : "", std::ios::binary);
+    if (!in) {
+      expanded.push_back(arg);
+      continue;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    for (std::string& word : ResponseWords(text.str())) expanded.push_back(std::move(word));
+  }
+  return expanded;
 }
 
 void Log(const std::string& tool, const Args& args) {
@@ -160,6 +213,43 @@ std::string OutputOf(const std::string& tool, const Args& args) {
   return OptionValue(args, {"-o", "/Fo"});
 }
 
+bool AnyArgumentEndsWith(const Args& args, const char* setting) {
+  const char* tail = std::getenv(setting);
+  if (!tail || !*tail) return false;
+  for (const std::string& arg : args) {
+    if (EndsWith(arg, tail)) return true;
+  }
+  return false;
+}
+
+// A tool caught in the middle of its work: the file is there, unfinished.
+void SleepHalfDone(const std::string& tool, const Args& args) {
+  std::string text;
+  const std::string out = tool == "harbour" ? HarbourOutput(args, text) : OutputOf(tool, args);
+  if (!out.empty()) WriteFile(out, "half written");
+  if (const char* log = std::getenv("FAKE_LOG")) {
+#ifdef _WIN32
+    const long pid = _getpid(), parent = 0;
+#else
+    const long pid = ::getpid(), parent = ::getppid();
+#endif
+    std::ofstream(log, std::ios::binary | std::ios::app) << "sleeping " << pid << " " << parent << "\n";
+  }
+  const char* ms = std::getenv("FAKE_SLEEP_MS");
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms ? std::atol(ms) : 0));
+}
+
+void SleepMs(long ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+void Shuffle(const Args& args) {
+  if (!std::getenv("FAKE_SHUFFLE")) return;
+  unsigned long hash = 5381;
+  for (const std::string& arg : args) {
+    for (char c : arg) hash = hash * 33 + static_cast<unsigned char>(c);
+  }
+  SleepMs(static_cast<long>(hash % 16));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -169,8 +259,14 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stderr), _O_BINARY);
 #endif
   const std::string tool = ToolName(argc > 0 ? argv[0] : "tool");
-  const Args args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const Args args = WithResponseFiles(Args(argv + (argc > 0 ? 1 : 0), argv + argc));
   Log(tool, args);
+  Shuffle(args);
+  if (AnyArgumentEndsWith(args, "FAKE_SLEEP_ON")) SleepHalfDone(tool, args);
+  if (AnyArgumentEndsWith(args, "FAKE_FAIL_ON")) {
+    std::cout << tool << ": Error: cannot compile " << std::getenv("FAKE_FAIL_ON") << "\n";
+    return 1;
+  }
   std::cout << Setting(tool, "SAY") << std::flush;
   std::cerr << Setting(tool, "STDERR") << std::flush;
   if (const char* name = std::getenv("FAKE_ECHO_ENV")) {
@@ -189,5 +285,5 @@ int main(int argc, char** argv) {
     std::filesystem::last_write_time(
         out, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
   }
-  return 0;
+  return std::atoi(Setting(tool, "EXIT").c_str());
 }

@@ -3,8 +3,12 @@
 // line, with a C function, with a library of their own, from a project file,
 // and the Harbour example as its README builds it.
 #include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "harbour/harbour_sandbox.h"
+#include "util/command_words.h"
 
 namespace tolvex::testing {
 namespace {
@@ -58,6 +62,40 @@ TEST_F(RealHarbour, CFunctionInMultithreadModeWithAnObjectDirectory) {
   EXPECT_TRUE(box.Exists(std::string("obj/") + kCompilerId));
   EXPECT_EQ(Files(), (std::set<std::string>{"main.prg", "twice.c", "tolvex.ini",
                                             std::string("main") + kExe}));
+}
+
+// Sources, objects and the program in directories with blanks: each tool
+// gets each name whole, and the program runs.
+TEST_F(RealHarbour, NamesWithBlanksReachEveryToolWhole) {
+  WriteIni();
+  box.Write("src dir/main.prg", CgiProgram("   ? C_TWICE( 21 )\n"));
+  box.Write("src dir/c twice.c", kTwiceC);
+  box.MakeDir("out dir");
+  RunResult r = Build({"-gtcgi", "-obobj dir", "-o" + box.Path("out dir/my app"),
+                       box.Path("src dir/main.prg"), box.Path("src dir/c twice.c")});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_TRUE(EndsWith(r.output, Succeeded(box.Path("out dir/my app") + kExe))) << r.output;
+  std::string output;
+  int code = -1;
+#ifdef _WIN32
+  const std::string program = QuoteWindowsWord(box.Path("out dir/my app") + kExe);
+#else
+  const std::string program = QuoteWord(box.Path("out dir/my app"));
+#endif
+  ASSERT_EQ(os::RunCommand(program, [&](std::string_view chunk) { output.append(chunk); }, &code),
+            os::kRunStarted);
+  EXPECT_EQ(output, Printed({"        42"}));
+  EXPECT_EQ(code, 0);
+}
+
+// Harbour says so and exits 1: the build stops there.
+TEST_F(RealHarbour, AMissingSourceStopsTheBuild) {
+  WriteIni();
+  RunResult r = Build({"-gtcgi", "nothere.prg"});
+  EXPECT_NE(r.output.find("Cannot open nothere.prg, assumed external"), std::string::npos)
+      << r.output;
+  EXPECT_TRUE(EndsWith(r.output, "=== Error... ===" + std::string(kEol))) << r.output;
+  EXPECT_EQ(r.exit_code, 1);
 }
 
 TEST_F(RealHarbour, LibraryMadeWithLibThenLinkedWithLAndL) {
@@ -191,6 +229,47 @@ TEST_F(RealHarbour, HarbourExampleBuildsAndRuns) {
   EXPECT_NE(box.Read("example/README.md").find(block), std::string::npos);
   const std::string ini = box.Read("prog/tolvex.ini");
   EXPECT_NE(ini.find("harbour_path=" + harbour()), std::string::npos) << ini;
+}
+
+// -jobs=8 against the serial build of the same sources, once when all is
+// well and once with a syntax error in the middle: the same bytes, exit
+// status and files, and the same program.
+TEST_F(RealHarbour, ParallelBuildPrintsAndLeavesWhatTheSerialBuildDoes) {
+  WriteIni();
+  Build({});  // lets tolvexc write back what it adds to tolvex.ini
+  std::vector<std::string> args = {"-gtcgi", "-obobj", "main.prg", "twice.c"};
+  std::string body = "   LOCAL nSum := 0\n";
+  for (int i = 1; i <= 12; ++i) {
+    const std::string n = std::to_string(i);
+    box.Write("m" + n + ".prg", "FUNCTION F" + n + "()\nRETURN " + n + "\n");
+    body += "   nSum += F" + n + "()\n";
+    args.push_back("m" + n + ".prg");
+  }
+  box.Write("main.prg", CgiProgram(body + "   ? C_TWICE( nSum )\n"));
+  box.Write("twice.c", kTwiceC);
+  std::vector<std::string> parallel_args = args;
+  parallel_args.push_back("-jobs=8");
+
+  const RunResult serial = Build(args);
+  ASSERT_EQ(serial.exit_code, 0) << serial.output;
+  const std::set<std::string> serial_files = Files();
+  EXPECT_EQ(RunProgram("main"), Printed({"       156"}));
+  std::filesystem::remove(box.Path(std::string("main") + kExe));
+  const RunResult parallel = Build(parallel_args);
+  EXPECT_EQ(parallel.output, serial.output);
+  EXPECT_EQ(parallel.exit_code, 0);
+  EXPECT_EQ(Files(), serial_files);
+  EXPECT_EQ(RunProgram("main"), Printed({"       156"}));
+
+  std::filesystem::remove(box.Path(std::string("main") + kExe));
+  box.Write("m7.prg", "FUNCTION F7(\nRETURN 7\n");
+  const RunResult serial_error = Build(args);
+  EXPECT_EQ(serial_error.exit_code, 1) << serial_error.output;
+  const std::set<std::string> files_after_error = Files();
+  const RunResult parallel_error = Build(parallel_args);
+  EXPECT_EQ(parallel_error.output, serial_error.output);
+  EXPECT_EQ(parallel_error.exit_code, 1);
+  EXPECT_EQ(Files(), files_after_error);
 }
 
 }  // namespace

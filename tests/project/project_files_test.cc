@@ -2,9 +2,11 @@
 // wildcards with exclusions, and the demo project on both platforms.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "process/script.h"
 #include "project/loader_fixture.h"
 #include "util/strings.h"
 #include "util/temp_dir.h"
@@ -168,7 +170,6 @@ TEST_F(ProjectFiles, WildcardsListTheSourceDirectoryAndLeaveOutExclusions) {
                                           "*.none",
                                           "$E=b.c",
                                           "*.c -DA -( a.c $E ) -DB",
-                                          "*.c -( a.c",
                                           "x?.prg"};
   Loader loader(Platform::Host());
   auto prj = loader.Open(lines);
@@ -178,9 +179,64 @@ TEST_F(ProjectFiles, WildcardsListTheSourceDirectoryAndLeaveOutExclusions) {
                               "src/x.prg [-b]; src/y.prg [-b]; "
                               "src/c.c; src/c.c; "
                               "src/old.c [-DA  -DB]; "
-                              "src/a.c [-( a.c]; src/b.c [-( a.c]; src/old.c [-( a.c]; "
                               "src/x?.prg"));
   EXPECT_TRUE(prj->lHarbour);
+}
+
+// The list is not left to the C compiler as flags.
+TEST_F(ProjectFiles, AnExclusionListWithoutItsCloseIsRefusedWithTheLine) {
+  Write("a.c", "");
+  EXPECT_EQ(Refusal({"a.c", "{win}*.c -DA -( a.c b.c"}), "\r\nWrong option\r\n*.c -DA -( a.c b.c");
+  // A named file takes no exclusions: its flags stay as written.
+  Loader loader;
+  auto prj = loader.Open({"a.c -( b.c"});
+  ASSERT_TRUE(prj) << loader.console.text;
+  EXPECT_EQ(Files(*prj), "a.c [-( b.c]");
+}
+
+// A listed name that begins with "-" reaches the tools as a file.
+TEST_F(ProjectFiles, AWildcardMatchThatBeginsWithADashIsWrittenAsAPath) {
+  for (const char* name : {"-v.c", "a.c", "src/-o.c"}) Write(name, "");
+  Loader loader(Platform::Host());
+  auto prj = loader.Open({"*.c", "srcpath=src", "*.c", "-x.c"});
+  ASSERT_TRUE(prj) << loader.console.text;
+  EXPECT_EQ(Files(*prj), Host("./-v.c; a.c; src/-o.c; src/-x.c"));
+}
+
+// In create-script mode the names keep the script's reference to the
+// variable, and the wildcard lists the directory the variable names now.
+TEST_F(ProjectFiles, AWildcardUnderAVariableSourcePathFindsTheSameFilesForTheScript) {
+  for (const char* name : {"src/a.c", "src/b.c"}) Write(name, "");
+  for (bool script : {false, true}) {
+    Loader loader(Platform::Host());
+    loader.ctx.settings.lCreateScr = script;
+    auto prj = loader.Open({"$SRC=src", "srcpath=$SRC", "*.c"});
+    ASSERT_TRUE(prj) << loader.console.text;
+    const std::string dir = script ? ScriptVariableReference(Platform::Host(), "SRC") : "src";
+    EXPECT_EQ(Files(*prj), Host(dir + "/a.c; " + dir + "/b.c")) << script;
+  }
+}
+
+// Notepad starts a file it saves as UTF-8 with a byte-order mark.
+TEST_F(ProjectFiles, AByteOrderMarkStartsNoName) {
+  Write("x.wdprj", "\xEF\xBB\xBF" "a.c\r\n@more.inc\r\n");
+  Write("more.inc", "\xEF\xBB\xBF" "b.c -O\r\n");
+  Loader loader;
+  auto prj = loader.OpenSource("x.wdprj");
+  ASSERT_TRUE(prj) << loader.console.text;
+  EXPECT_EQ(Files(*prj), "a.c; b.c [-O]");
+}
+
+// A file of 300 MiB that holds nothing (sparse on the disk): refused by its
+// size, before any of it is read.
+TEST_F(ProjectFiles, AFileTooLargeToBeAProjectIsRefused) {
+  Write("huge.wdprj", "a.c\n");
+  std::filesystem::resize_file(dir_.Path("huge.wdprj"), std::uintmax_t{300} << 20);
+  Loader loader;
+  EXPECT_EQ(loader.OpenSource("huge.wdprj"), nullptr);
+  EXPECT_TRUE(loader.ctx.failed);
+  EXPECT_EQ(loader.console.text, "\r\nFile too large (over 256 MiB)\r\nhuge.wdprj");
+  EXPECT_EQ(Refusal({"a.c", "@huge.wdprj"}), "\r\nFile too large (over 256 MiB)\r\nhuge.wdprj");
 }
 
 // The demo project: Windows with bcc passed and the keyword debug, and the

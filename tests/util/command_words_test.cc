@@ -69,5 +69,23 @@ TEST(CommandWords, QuotedWordComesBackAsItWas) {
   EXPECT_EQ(QuoteWord("it's"), "'it'\"'\"'s'");
 }
 
+// As CreateProcess and the C runtime of the tools cut a command line: a
+// name with a blank in double quotes, a backslash that ends the name (and
+// so comes before the closing quote) doubled; other names byte for byte.
+TEST(CommandWords, WindowsWordQuotesOnlyNamesWithBlanks) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"plain.c", "plain.c"},
+      {"C:\\hb\\bin\\harbour", "C:\\hb\\bin\\harbour"},
+      {"R&D(1)%x%.c", "R&D(1)%x%.c"},
+      {"", ""},
+      {"src dir\\hello.prg", "\"src dir\\hello.prg\""},
+      {"C:\\Program Files\\mingw\\bin\\gcc", "\"C:\\Program Files\\mingw\\bin\\gcc\""},
+      {"obj dir\\mingw\\", "\"obj dir\\mingw\\\\\""},
+      {"tab\there", "\"tab\there\""},
+      {"a\\\"b c", "\"a\\\\\\\"b c\""},
+  };
+  for (const auto& [text, word] : cases) EXPECT_EQ(QuoteWindowsWord(text), word) << text;
+}
+
 }  // namespace
 }  // namespace tolvex

@@ -74,6 +74,23 @@ TEST(Paths, ProjectFileNames) {
   EXPECT_FALSE(IsProjectFileName("a.wdprj\\main"));
 }
 
+TEST(Paths, AbsoluteNamesOfEachSystem) {
+  const struct {
+    const char* name;
+    bool on_unix, on_windows;
+  } cases[] = {
+      {"/tmp/x.ini", true, true},        {"C:\\tools\\x.ini", false, true},
+      {"c:/tools/x.ini", false, true},   {"\\\\server\\share\\x.ini", false, true},
+      {"\\x.ini", false, true},          {"x.ini", false, false},
+      {"conf/x.ini", false, false},      {"C:x.ini", false, false},
+      {"", false, false},                {"1:\\x.ini", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsAbsolutePath(c.name, true), c.on_unix) << c.name;
+    EXPECT_EQ(IsAbsolutePath(c.name, false), c.on_windows) << c.name;
+  }
+}
+
 TEST(Paths, WholeFileReadDropsOneTrailingCtrlZ) {
   TempDir tmp;
   const std::string file = tmp.Path("f.txt");

@@ -1,0 +1,236 @@
+#include "engine/parallel_runner.h"
+
+#include <algorithm>
+
+#include "config/context.h"
+#include "engine/build_run.h"
+#include "os/os.h"
+#include "project/project.h"
+#include "util/paths.h"
+#include "util/strings.h"
+
+namespace tolvex {
+
+namespace {
+
+// A step that "did it" may still fail once judged: no later step starts
+// before it is.
+bool MayHaveFailed(const StepResult& result) { return !result.started || result.exit_code != 0; }
+
+// Whatever runs before its command must only happen for a step that the
+// serial build reaches, so such a step waits for every earlier one.
+bool ActsBeforeItsCommand(const Step& step) {
+  return static_cast<bool>(step.before) || step.remove_outputs_first;
+}
+
+std::string StatusName(const Step& step) {
+  if (!IsEmpty(step.title)) return step.title;
+  if (!step.inputs.empty()) return FileNameExt(step.inputs.front());
+  return step.command.substr(0, step.command.find(' '));
+}
+
+void RemoveOutputs(const Step& step) {
+  for (const std::string& output : step.outputs) os::RemoveFile(output);
+}
+
+}  // namespace
+
+ParallelRunner::ParallelRunner(Console& console, ParallelLimits limits, StepExecutor execute)
+    : limits_(limits), execute_(std::move(execute)), status_(console) {
+  limits_.jobs = std::max(limits_.jobs, 1);
+  limits_.local_jobs = std::clamp(limits_.local_jobs, 1, limits_.jobs);
+}
+
+ParallelRunner::~ParallelRunner() { JoinAll(); }
+
+void ParallelRunner::Submit(BuildRun& run, Step step) {
+  if (run.failed) return;
+  const std::size_t index = entries_.size();
+  Entry& entry = entries_.emplace_back();
+  entry.after = StartsAfter(run, step, index);
+  entry.step = std::move(step);
+  Advance(run);
+}
+
+// The status line shows from here on, once the number of steps is known.
+void ParallelRunner::Wait(BuildRun& run) {
+  waiting_ = true;
+  Advance(run);
+  while (next_report_ < entries_.size() && running_ > 0) {
+    AwaitEnd();
+    Advance(run);
+  }
+  waiting_ = false;
+  status_.Erase();
+  JoinAll();
+  entries_.clear();
+  next_report_ = 0;
+  writers_.clear();
+  readers_.clear();
+  ended_count_ = 0;
+}
+
+// A step reads its inputs and writes its outputs: it comes after the last
+// writer of each of them and the last reader of each output.
+std::size_t ParallelRunner::StartsAfter(const BuildRun& run, const Step& step,
+                                        std::size_t index) {
+  if (ActsBeforeItsCommand(step)) return index;
+  const bool fold_case = !run.ctx.platform().lUnix;
+  auto key = [fold_case](const std::string& path) { return fold_case ? Lower(path) : path; };
+  auto last = [](const std::map<std::string, std::size_t>& files, const std::string& file) {
+    auto found = files.find(file);
+    return found == files.end() ? std::size_t{0} : found->second;
+  };
+  std::size_t after = 0;
+  for (const std::string& input : step.inputs) after = std::max(after, last(writers_, key(input)));
+  for (const std::string& output : step.outputs) {
+    after = std::max({after, last(writers_, key(output)), last(readers_, key(output))});
+  }
+  for (const std::string& input : step.inputs) readers_[key(input)] = index + 1;
+  for (const std::string& output : step.outputs) writers_[key(output)] = index + 1;
+  return after;
+}
+
+void ParallelRunner::Advance(BuildRun& run) {
+  CollectEnded();
+  if (os::Interrupted()) StopInterrupted();
+  bool progressed = true;
+  while (progressed) {
+    progressed = ReportReady(run);
+    if (StartReady(run)) progressed = true;
+  }
+  ShowStatus();
+}
+
+// Reports the steps that have ended, in order, up to the first that has
+// not. After a failure the serial build would have stopped: later steps
+// are not reported, and the outputs of those that ran are not kept.
+bool ParallelRunner::ReportReady(BuildRun& run) {
+  bool progressed = false;
+  while (next_report_ < entries_.size()) {
+    Entry& entry = entries_[next_report_];
+    if (entry.state == State::kRunning) break;
+    if (entry.state == State::kWaiting && !run.failed) break;
+    if (entry.state == State::kEnded) {
+      if (run.failed) {
+        LeaveUnreached(run, entry);
+      } else {
+        Report(run, entry);
+      }
+    } else if (entry.state == State::kLeftOut && !run.failed) {
+      CompleteStep(run, entry.step, false);
+    }
+    entry.state = State::kDone;
+    entry.result = StepResult{};  // the output has been shown: its memory goes
+    ++next_report_;
+    progressed = true;
+  }
+  return progressed;
+}
+
+// Starts the waiting steps whose turn has come, earliest first, while there
+// is room.
+bool ParallelRunner::StartReady(BuildRun& run) {
+  if (run.failed) return false;
+  bool started = false;
+  for (std::size_t i = next_report_; i < entries_.size() && running_ < limits_.jobs; ++i) {
+    Entry& entry = entries_[i];
+    if (entry.state == State::kEnded && MayHaveFailed(entry.result)) break;
+    if (entry.state != State::kWaiting || entry.after > next_report_) continue;
+    if (!entry.step.may_run_remotely && running_local_ >= limits_.local_jobs) continue;
+    Start(entry);
+    started = true;
+  }
+  return started;
+}
+
+// Make mode looks at the files now, once the steps before that write them
+// have run, as the serial build would see them.
+void ParallelRunner::Start(Entry& entry) {
+  Step& step = entry.step;
+  if (CanBeLeftOut(step)) {
+    entry.state = State::kLeftOut;
+    ++ended_count_;
+    return;
+  }
+  if (step.before) step.before();
+  if (step.remove_outputs_first) RemoveOutputs(step);
+  entry.state = State::kRunning;
+  ++running_;
+  if (!step.may_run_remotely) ++running_local_;
+  last_started_ = StatusName(step);
+  Entry* running = &entry;  // a deque keeps its elements in place as it grows
+  entry.worker = std::thread([this, running] {
+    running->result = execute_(running->step);
+    std::lock_guard<std::mutex> lock(mutex_);
+    ended_.push_back(running);
+    ended_signal_.notify_one();
+  });
+}
+
+void ParallelRunner::CollectEnded() {
+  std::vector<Entry*> ended;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ended.swap(ended_);
+  }
+  for (Entry* entry : ended) {
+    entry->worker.join();
+    entry->state = State::kEnded;
+    --running_;
+    if (!entry->step.may_run_remotely) --running_local_;
+    ++ended_count_;
+  }
+}
+
+void ParallelRunner::AwaitEnd() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  ended_signal_.wait(lock, [this] { return !ended_.empty(); });
+}
+
+void ParallelRunner::Report(BuildRun& run, Entry& entry) {
+  status_.Erase();
+  ShowStepCommand(run, entry.step);
+  ReportStepResult(run, entry.step, entry.result);
+}
+
+// Make mode keeps what a later build can use: the target of a step that may
+// be left out, made by a tool that succeeded.
+void ParallelRunner::LeaveUnreached(const BuildRun& run, Entry& entry) {
+  const Step& step = entry.step;
+  const bool usable = run.project.lMake && step.skip_when_current && !MayHaveFailed(entry.result);
+  if (!usable) RemoveOutputs(step);
+}
+
+// The tools have been told to end: once they have, nothing they left
+// half-written may stay to pass for up to date.
+void ParallelRunner::StopInterrupted() {
+  status_.Erase();
+  while (running_ > 0) {
+    AwaitEnd();
+    CollectEnded();
+  }
+  for (std::size_t i = next_report_; i < entries_.size(); ++i) {
+    if (entries_[i].state == State::kEnded) RemoveOutputs(entries_[i].step);
+  }
+  os::ExitInterrupted();
+}
+
+void ParallelRunner::ShowStatus() {
+  if (!waiting_) return;
+  if (running_ == 0) {
+    status_.Erase();
+    return;
+  }
+  status_.Show(ended_count_, entries_.size(), last_started_);
+}
+
+void ParallelRunner::JoinAll() {
+  for (Entry& entry : entries_) {
+    if (entry.worker.joinable()) entry.worker.join();
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  ended_.clear();
+}
+
+}  // namespace tolvex

@@ -1,0 +1,91 @@
+// Runs up to n steps at once, the way ninja runs its edges with -j: a step
+// starts on a worker thread as soon as the steps that write its inputs have
+// succeeded, and every step is reported on the calling thread in the order
+// it was submitted, through the functions the serial runner uses, so that
+// a parallel build prints the serial build's bytes.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/step_runner.h"
+#include "process/status_line.h"
+
+namespace tolvex {
+
+class Console;
+
+// Runs a step's tool; called on a worker thread, several at once.
+using StepExecutor = std::function<StepResult(const Step&)>;
+
+struct ParallelLimits {
+  int jobs = 1;        // steps at once
+  int local_jobs = 1;  // of them, steps that must run on this machine
+};
+
+class ParallelRunner : public StepRunner {
+ public:
+  ParallelRunner(Console& console, ParallelLimits limits, StepExecutor execute);
+  ~ParallelRunner() override;
+  ParallelRunner(const ParallelRunner&) = delete;
+  ParallelRunner& operator=(const ParallelRunner&) = delete;
+
+  void Submit(BuildRun& run, Step step) override;
+  void Wait(BuildRun& run) override;
+
+ private:
+  enum class State { kWaiting, kRunning, kEnded, kLeftOut, kDone };
+  struct Entry {
+    Step step;
+    State state = State::kWaiting;
+    // The step may start once every step before this index has been
+    // reported: those that write its inputs or touch what it writes.
+    std::size_t after = 0;
+    StepResult result;
+    std::thread worker;
+  };
+
+  std::size_t StartsAfter(const BuildRun& run, const Step& step, std::size_t index);
+  void Advance(BuildRun& run);
+  bool ReportReady(BuildRun& run);
+  bool StartReady(BuildRun& run);
+  void Start(Entry& entry);
+  void CollectEnded();
+  void AwaitEnd();
+  void Report(BuildRun& run, Entry& entry);
+  void LeaveUnreached(const BuildRun& run, Entry& entry);
+  [[noreturn]] void StopInterrupted();
+  void ShowStatus();
+  void JoinAll();
+
+  ParallelLimits limits_;
+  StepExecutor execute_;
+  StatusLine status_;
+
+  // The current project's steps in submission order; the first
+  // next_report_ of them have been reported.
+  std::deque<Entry> entries_;
+  std::size_t next_report_ = 0;
+  // For each file, one past the index of the last step that writes (reads)
+  // it.
+  std::map<std::string, std::size_t> writers_;
+  std::map<std::string, std::size_t> readers_;
+  int running_ = 0;
+  int running_local_ = 0;
+  std::size_t ended_count_ = 0;
+  std::string last_started_;
+  bool waiting_ = false;  // in Wait: every step of the project is known
+
+  std::mutex mutex_;
+  std::condition_variable ended_signal_;
+  std::vector<Entry*> ended_;  // guarded by mutex_
+};
+
+}  // namespace tolvex

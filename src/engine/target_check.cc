@@ -1,0 +1,122 @@
+#include "engine/target_check.h"
+
+#include <map>
+
+#include "config/context.h"
+#include "engine/output_file.h"
+#include "process/messages.h"
+#include "project/project.h"
+#include "util/paths.h"
+#include "util/strings.h"
+
+namespace tolvex {
+
+namespace {
+
+constexpr const char kTitle[] = "Project error";
+
+bool IsRooted(const Platform& platform, const std::string& path) {
+  return IsAbsolutePath(path, platform.lUnix) || (!platform.lUnix && path.size() > 1 &&
+                                                  path[1] == ':');
+}
+
+// The files one entry makes, in build order.
+std::vector<std::string> TargetsOf(const Context& ctx, const WdProject& project,
+                                   const std::string& obj_dir, const std::string& path) {
+  const std::string ext = Lower(FileExtension(path));
+  const std::string name = obj_dir + FileName(PS(path, ctx.platform()));
+  const std::string& obj_ext = project.oComp->cObjExt;
+  if (ext == ".prg") return {name + ".c", name + obj_ext};
+  if (ext == ".c" || ext == ".cpp") return {name + obj_ext};
+  return {};
+}
+
+bool Refuse(Context& ctx, const std::string& text) {
+  MSGSTOP(ctx, text, kTitle);
+  ctx.failed = true;
+  return false;
+}
+
+bool CheckProject(Context& ctx, const WdProject& project) {
+  const Platform& platform = ctx.platform();
+  std::map<std::string, const FileEntry*> sources;
+  for (const FileEntry& entry : project.aFiles) {
+    sources.emplace(FileIdentity(platform, entry.path), &entry);
+  }
+  const std::string obj_dir = ObjectDirectoryName(ctx, project);
+  // Each target with the source that makes it. A source listed twice makes
+  // its files twice, over nothing of the user's: that stays as it is.
+  std::map<std::string, std::pair<std::string, const FileEntry*>> made;
+  for (const FileEntry& entry : project.aFiles) {
+    const std::string source_id = FileIdentity(platform, entry.path);
+    for (const std::string& target : TargetsOf(ctx, project, obj_dir, entry.path)) {
+      const std::string id = FileIdentity(platform, target);
+      if (auto source = sources.find(id); source != sources.end()) {
+        return Refuse(ctx, entry.path + " would make " + target +
+                               ", which is the listed source " + source->second->path);
+      }
+      auto [at, added] = made.emplace(id, std::make_pair(source_id, &entry));
+      if (!added && at->second.first != source_id) {
+        const std::string& first = at->second.second->path;
+        return Refuse(ctx, first + " and " + entry.path + " would both make " + target);
+      }
+    }
+  }
+  if (project.aFiles.empty()) return true;
+  const std::string out = OutputFile(ctx, project);
+  const std::string out_id = FileIdentity(platform, out);
+  if (auto source = sources.find(out_id); source != sources.end()) {
+    return Refuse(ctx, "The output " + out + " would be the listed source " + source->second->path);
+  }
+  if (auto other = made.find(out_id); other != made.end()) {
+    return Refuse(ctx, other->second.second->path + " and the output would both make " + out);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string ObjectDirectoryName(const Context& ctx, const WdProject& project) {
+  if (IsEmpty(project.cObjPath)) return "";
+  return PS(project.cObjPath, ctx.platform()) + ctx.platform().cSep + project.oComp->id +
+         ctx.platform().cSep;
+}
+
+std::string FileIdentity(const Platform& platform, const std::string& path) {
+  const char sep = platform.cSep;
+  std::string full = IsRooted(platform, path) ? path : CURRPATH() + path;
+  full = PS(full, platform);
+  std::vector<std::string> parts;
+  for (const std::string& part : Split(full, sep)) {
+    // Empty parts only lead a root ("/", "\\server").
+    if (part == "." || (part.empty() && !parts.empty() && !parts.back().empty())) continue;
+    if (part == ".." && parts.size() > 1) {
+      parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
+  }
+  std::string identity;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) identity += sep;
+    identity += parts[i];
+  }
+  return platform.lUnix ? identity : Lower(identity);
+}
+
+bool IsListedSource(const Context& ctx, const WdProject& project, const std::string& path) {
+  const std::string id = FileIdentity(ctx.platform(), path);
+  for (const FileEntry& entry : project.aFiles) {
+    if (FileIdentity(ctx.platform(), entry.path) == id) return true;
+  }
+  return false;
+}
+
+bool CheckTargets(Context& ctx, const WdProject& project) {
+  for (const std::unique_ptr<WdProject>& sub : project.aProjects) {
+    if (!CheckTargets(ctx, *sub)) return false;
+  }
+  return project.oComp == nullptr || CheckProject(ctx, project);
+}
+
+}  // namespace tolvex

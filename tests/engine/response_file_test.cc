@@ -1,0 +1,94 @@
+// A link or library command longer than the system starts passes its
+// objects through a response file in the form the family's tool reads.
+#include "engine/response_file.h"
+
+#include "build_fixture.h"
+#include "engine/build.h"
+#include "os/os.h"
+#include "recording_runner.h"
+
+namespace tolvex::testing {
+namespace {
+
+// Keeps the response file that a command names as it was when the tool ran.
+class ResponseRecordingRunner : public RecordingRunner {
+ public:
+  std::string response_text;
+
+ protected:
+  StepResult Execute(const Step& step) override {
+    std::size_t at = step.command.find(" @");
+    if (at != std::string::npos) {
+      std::size_t end = step.command.find_first_of(" ,", at + 2);
+      response_text = ReadWholeFile(step.command.substr(at + 2, end - at - 2));
+    }
+    return RecordingRunner::Execute(step);
+  }
+};
+
+// Enough ready objects with long names that the link command is longer than
+// the system starts, whatever the system.
+std::vector<std::string> ManyObjects(const std::string& ext) {
+  const std::size_t length = 2000;
+  const std::size_t count = os::MaxCommandLength() / length + 20;
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string number = std::to_string(i);
+    names.push_back(std::string(length - number.size() - ext.size(), 'o') + number + ext);
+  }
+  return names;
+}
+
+struct ResponseCase {
+  std::string compiler;
+  bool library;
+  std::string command_start;  // the command up to the response file
+  std::string file;           // its name
+  std::string first_lines;    // its first two lines, with "N" for a long name
+};
+
+class LongLinkTest : public BuildTest, public ::testing::WithParamInterface<ResponseCase> {};
+
+TEST_P(LongLinkTest, ObjectsGoThroughAResponseFile) {
+  const ResponseCase& c = GetParam();
+  HCompiler& comp = Compiler(c.compiler);
+  std::vector<std::string> objects = ManyObjects(comp.cObjExt);
+  objects[1] = "my dir\\b" + comp.cObjExt;
+  auto project = Project(comp, objects);
+  project->lGuiLib = false;
+  project->lLib = c.library;
+  project->cOutName = "main";
+  ResponseRecordingRunner runner;
+  BuildProject(ctx, *project, runner, false);
+  ASSERT_EQ(runner.commands.size(), 1u) << console.text;
+  const std::string& command = runner.commands.front();
+  EXPECT_EQ(command.substr(0, c.command_start.size() + c.file.size()), c.command_start + c.file);
+  EXPECT_NE(console.text.find("> " + command), std::string::npos) << "the command shown is run";
+  std::string text = runner.response_text;
+  const std::string long_name = objects.front();
+  text.replace(text.find(long_name), long_name.size(), "N");
+  EXPECT_EQ(text.substr(0, c.first_lines.size()), c.first_lines);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(objects.size()));
+  EXPECT_FALSE(os::FileExists(c.file)) << "erased with the intermediate files";
+  EXPECT_FALSE(ctx.failed) << console.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, LongLinkTest,
+    ::testing::Values(
+        ResponseCase{"mingw", false, "mingw\\bin\\gcc -Wall -omain.exe  @", "main_objs.rsp",
+                     "N\r\nmy\\ dir\\\\b.o\r\n"},
+        ResponseCase{"mingw", true, "mingw\\bin\\ar rc  libmain.a  @", "libmain_objs.rsp",
+                     "N\r\nmy\\ dir\\\\b.o\r\n"},
+        ResponseCase{"msvc", false, "link  /LIBPATH:hb\\lib\\msvc /LIBPATH:.   @", "main_objs.rsp",
+                     "N\r\n\"my dir\\b.obj\"\r\n"},
+        ResponseCase{"bcc", false, "bcc\\bin\\ilink32 -Lhb\\lib\\bcc -L.  -Gn -ap c0x32.obj  @",
+                     "main_objs.rsp", "N +\r\n\"my dir\\b.obj\" +\r\n"},
+        ResponseCase{"bcc", true, "bcc\\bin\\tlib  main.lib  @", "main_objs.rsp",
+                     "+N &\r\n+\"my dir\\b.obj\" &\r\n"}),
+    [](const auto& info) {
+      return info.param.compiler + (info.param.library ? "Library" : "Program");
+    });
+
+}  // namespace
+}  // namespace tolvex::testing

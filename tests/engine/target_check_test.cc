@@ -1,0 +1,98 @@
+// A build never writes over a listed source, and no two entries make the
+// same file: such a project stops before any tool runs. -clean never
+// deletes a listed source.
+#include "engine/target_check.h"
+
+#include "build_fixture.h"
+#include "engine/build.h"
+#include "os/os.h"
+#include "recording_runner.h"
+
+namespace tolvex::testing {
+namespace {
+
+class TargetCheckTest : public UnixBuildTest {
+ protected:
+  // Sources for the plain compiler, each holding "mine".
+  std::unique_ptr<WdProject> Sources(std::vector<std::string> files) {
+    HCompiler& comp = PlainCompiler();
+    for (const std::string& file : files) tmp.Write(file, "mine");
+    auto project = Project(comp, std::move(files));
+    project->lGuiLib = false;
+    return project;
+  }
+
+  RecordingRunner runner;
+};
+
+TEST_F(TargetCheckTest, ACollisionStopsTheBuildBeforeAnyToolRuns) {
+  const struct {
+    std::vector<std::string> files;
+    std::string obj_path;
+    std::string message;
+  } cases[] = {
+      {{"u.c", "u.o"}, "", "u.c would make u.o, which is the listed source u.o"},
+      {{"a.prg", "a.c"}, "", "a.prg would make a.c, which is the listed source a.c"},
+      {{"./a.prg", "b.c", "a.c"}, "", "./a.prg would make a.c, which is the listed source a.c"},
+      {{"src1/u.c", "src2/u.c"}, "", "src1/u.c and src2/u.c would both make u.o"},
+      {{"src1/u.c", "src2/u.c"}, "obj", "src1/u.c and src2/u.c would both make obj/cc/u.o"},
+      {{"a.prg", "x/a.c"}, "", "a.prg and x/a.c would both make a.o"},
+      {{"a.c", "obj/cc/a.o"}, "obj",
+       "a.c would make obj/cc/a.o, which is the listed source obj/cc/a.o"},
+  };
+  for (const auto& c : cases) {
+    console.text.clear();
+    ctx.failed = false;
+    auto project = Sources(c.files);
+    project->cObjPath = c.obj_path;
+    BuildProject(ctx, *project, runner, false);
+    EXPECT_EQ(console.text, "\nProject error\n" + c.message) << c.message;
+    EXPECT_TRUE(ctx.failed) << c.message;
+    EXPECT_TRUE(runner.commands.empty()) << runner.commands.front();
+    for (const std::string& file : c.files) EXPECT_EQ(ReadWholeFile(file), "mine") << file;
+  }
+}
+
+TEST_F(TargetCheckTest, ASourceListedTwiceStillBuilds) {
+  auto project = Sources({"a.c", "./a.c"});
+  BuildProject(ctx, *project, runner, false);
+  EXPECT_FALSE(ctx.failed) << console.text;
+  EXPECT_EQ(runner.commands.size(), 3u);
+}
+
+TEST_F(TargetCheckTest, CleanNeverDeletesAListedSource) {
+  auto project = Sources({"u.c", "u.o", "a.prg", "a.c"});
+  tmp.Write("u", "the program");
+  BuildProject(ctx, *project, runner, true);
+  EXPECT_EQ(console.text, "\nCleaned");
+  for (const char* file : {"u.c", "u.o", "a.prg", "a.c"}) EXPECT_EQ(ReadWholeFile(file), "mine");
+  EXPECT_FALSE(os::FileExists("u")) << "the output is the build's own";
+}
+
+TEST(FileIdentity, TheSameFileWhateverWayItIsWritten) {
+  const Platform unix_rules = Platform::Unix();
+  const Platform windows = Platform::Windows();
+  EXPECT_EQ(FileIdentity(unix_rules, "/a/./b/../c//d.o"), "/a/c/d.o");
+  EXPECT_EQ(FileIdentity(unix_rules, "/A.o"), "/A.o");
+  EXPECT_NE(FileIdentity(unix_rules, "/A.o"), FileIdentity(unix_rules, "/a.o"));
+  EXPECT_EQ(FileIdentity(Platform::Host(), "x.o"),
+            FileIdentity(Platform::Host(), CURRPATH() + "x.o"));
+  EXPECT_EQ(FileIdentity(windows, "C:\\Src\\..\\U.OBJ"), "c:\\u.obj");
+  EXPECT_EQ(FileIdentity(windows, "c:/u.obj"), "c:\\u.obj");
+  EXPECT_EQ(FileIdentity(windows, "\\\\server\\share\\u.obj"), "\\\\server\\share\\u.obj");
+}
+
+class WindowsTargetCheckTest : public BuildTest {};
+
+TEST_F(WindowsTargetCheckTest, NamesThatDifferOnlyInCaseAreOneFile) {
+  tmp.Write("U.c", "mine");
+  tmp.Write("u.obj", "mine");
+  auto project = Project(Compiler("bcc"), {"U.c", "u.obj"});
+  RecordingRunner runner;
+  BuildProject(ctx, *project, runner, false);
+  EXPECT_EQ(console.text, "\r\nProject error\r\nU.c would make U.obj, which is the listed source u.obj");
+  EXPECT_TRUE(runner.commands.empty());
+}
+
+}  // namespace
+}  // namespace tolvex::testing
