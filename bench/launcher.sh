@@ -137,7 +137,8 @@ if [ "$has_jobs" = 1 ]; then
   dir=$(copy_tree distcc-jobs distcc)
   many=$((2 * jobs))
   t_djobs=$(DISTCC_HOSTS="$hosts" timed "$dir" app ./tolvexc -jobs="$many" "${tolvex_args[@]}")
-  row "tolvexc -jobs=$jobs, local" "$t_local" "vs serial $(ratio "$t_local" "$t_plain")"
+  row "tolvexc -jobs=$jobs, local" "$t_local" \
+    "vs serial without the pauses $(ratio "$t_local" "$n_plain"), vs hbmk2 $(ratio "$t_local" "$t_hbmk2")"
   row "tolvexc -jobs=$many, distcc" "$t_djobs" "vs local -jobs $(ratio "$t_djobs" "$t_local")"
 else
   printf '%-44s %10s\n' "tolvexc -jobs, local" "n/a" "tolvexc -jobs, distcc" "n/a"
