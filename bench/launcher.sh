@@ -144,4 +144,4 @@ else
   printf '%-44s %10s\n' "tolvexc -jobs, local" "n/a" "tolvexc -jobs, distcc" "n/a"
   echo "  (this tolvexc has no -jobs)"
 fi
-echo "  (the daemons compiled $(compiled) files; both run on this machine)"
+echo "  (the daemons compiled $(compiled) files in the distcc builds; both run on this machine)"
