@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "config/compiler_keys.h"
 #include "config/context.h"
 #include "config/ini_reader.h"
 #include "config/write_ini.h"
@@ -17,7 +18,7 @@ namespace tolvex {
 
 namespace {
 
-enum class Form { kAsWritten, kDropSlash };
+using Form = CompilerKey::Form;
 
 // The value of `key` when it is present and not empty; empty values count
 // as absent everywhere in the configuration.
@@ -85,28 +86,6 @@ void RegisterGuilib(Context& ctx, const IniSection& section) {
   Take(section, "libs", lib.cLibs);
 }
 
-// A compiler key in its exact lower-case spelling: the field it fills, its
-// given-flag and whether one trailing separator is dropped.
-struct CompilerKey {
-  const char* key;
-  std::string HCompiler::*field;
-  bool HCompiler::*given;
-  Form form;
-};
-
-const CompilerKey kCompilerKeys[] = {
-    {"bin_path", &HCompiler::cPath, &HCompiler::lPath, Form::kDropSlash},
-    {"harbour_lib_path", &HCompiler::cPathHrbLib, &HCompiler::lPathHrbLib, Form::kDropSlash},
-    {"def_cflags", &HCompiler::cFlags, &HCompiler::lFlags, Form::kAsWritten},
-    {"def_linkflags", &HCompiler::cLinkFlagsGui, &HCompiler::lLinkFlagsGui, Form::kAsWritten},
-    {"def_linkflagscons", &HCompiler::cLinkFlagsCons, &HCompiler::lLinkFlagsCons,
-     Form::kAsWritten},
-    {"def_libflags", &HCompiler::cLinkFlagsLib, &HCompiler::lLinkFlagsLib, Form::kAsWritten},
-    {"def_syslibs", &HCompiler::cSysLibs, &HCompiler::lSysLibs, Form::kAsWritten},
-    {"def_syslibsmt", &HCompiler::cSysLibsMt, &HCompiler::lSysLibsMt, Form::kAsWritten},
-    {"def_syslibsnomt", &HCompiler::cSysLibsNoMt, &HCompiler::lSysLibsNoMt, Form::kAsWritten},
-};
-
 // An "env_" value "NAME=text" becomes the pair (NAME, text); without "=" it
 // gives nothing.
 void AddEnvPair(HCompiler& comp, const std::string& value) {
@@ -121,7 +100,7 @@ void ApplyCompilerKey(HCompiler& comp, const std::string& key, const std::string
     AddEnvPair(comp, value);
     return;
   }
-  for (const CompilerKey& known : kCompilerKeys) {
+  for (const CompilerKey& known : CompilerKeys()) {
     if (key == known.key) {
       comp.*known.field = Shaped(value, known.form);
       comp.*known.given = true;

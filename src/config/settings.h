@@ -2,6 +2,7 @@
 // discovery found, what the command line switched on, and the script text.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,10 @@ struct Settings {
   // -jobs: how many tools a build runs at once; 0 without the option, for
   // the serial build.
   int nJobs = 0;
+
+  // -launcher=: the C compiler launcher of this run, over every compiler's
+  // own; never written to tolvex.ini.
+  std::optional<std::string> cLauncher;
 
   bool lUnix() const { return platform.lUnix; }
   const std::string& cExeExt() const { return platform.cExeExt; }

@@ -1,5 +1,6 @@
 #include "config/write_ini.h"
 
+#include "config/compiler_keys.h"
 #include "config/context.h"
 #include "os/os.h"
 #include "process/messages.h"
@@ -18,15 +19,10 @@ bool MarkIfNew(bool& given, const std::string& value) {
 }
 
 bool CompilerChanged(HCompiler& comp) {
-  return MarkIfNew(comp.lPath, comp.cPath) ||
-         MarkIfNew(comp.lPathHrbLib, comp.cPathHrbLib) ||
-         MarkIfNew(comp.lFlags, comp.cFlags) ||
-         MarkIfNew(comp.lLinkFlagsGui, comp.cLinkFlagsGui) ||
-         MarkIfNew(comp.lLinkFlagsCons, comp.cLinkFlagsCons) ||
-         MarkIfNew(comp.lLinkFlagsLib, comp.cLinkFlagsLib) ||
-         MarkIfNew(comp.lSysLibs, comp.cSysLibs) ||
-         MarkIfNew(comp.lSysLibsMt, comp.cSysLibsMt) ||
-         MarkIfNew(comp.lSysLibsNoMt, comp.cSysLibsNoMt);
+  for (const CompilerKey& known : CompilerKeys()) {
+    if (MarkIfNew(comp.*known.given, comp.*known.field)) return true;
+  }
+  return false;
 }
 
 // Collects the lines of the file, each ended by the platform line end.
@@ -71,15 +67,10 @@ void WriteCompiler(IniWriter& out, const HCompiler& comp, std::size_t n) {
   out.Header("C_COMPILER", n);
   out.Pair("id", comp.id);
   out.Pair("family", comp.family);
-  out.Pair("bin_path", comp.cPath);
-  out.Pair("harbour_lib_path", comp.cPathHrbLib);
-  out.Pair("def_cflags", comp.cFlags);
-  out.Pair("def_linkflags", comp.cLinkFlagsGui);
-  out.Pair("def_linkflagscons", comp.cLinkFlagsCons);
-  out.Pair("def_libflags", comp.cLinkFlagsLib);
-  out.Pair("def_syslibs", comp.cSysLibs);
-  if (!IsEmpty(comp.cSysLibsMt)) out.Pair("def_syslibsmt", comp.cSysLibsMt);
-  if (!IsEmpty(comp.cSysLibsNoMt)) out.Pair("def_syslibsnomt", comp.cSysLibsNoMt);
+  for (const CompilerKey& known : CompilerKeys()) {
+    const std::string& value = comp.*known.field;
+    if (known.write == CompilerKey::Write::kAlways || !IsEmpty(value)) out.Pair(known.key, value);
+  }
   for (std::size_t k = 0; k < comp.aEnv.size(); ++k) {
     const auto& [name, value] = comp.aEnv[k];
     out.Pair("env_" + std::to_string(k + 1), name + "=" + value);

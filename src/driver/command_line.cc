@@ -147,6 +147,8 @@ bool ApplyLateOption(Context& ctx, CommandLine& cl, std::string_view text) {
     cl.keywords.push_back(Keyword(text));
   } else if (text == "creatscr") {
     ctx.settings.lCreateScr = true;
+  } else if (StartsWith(text, "launcher=")) {
+    ctx.settings.cLauncher = DROPQUOTES(text.substr(9));
   } else {
     return false;
   }

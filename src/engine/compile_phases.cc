@@ -40,6 +40,15 @@ std::string CompileTemplate(BuildRun& run) {
                                          {"{path}", run.comp_dir}});
 }
 
+// The program put in front of every C compile command, and the blank after
+// it; "" for none. -launcher= on the command line wins over the compiler's
+// launcher key, and an empty one there switches the key off.
+std::string LauncherPrefix(BuildRun& run) {
+  const std::optional<std::string>& given = run.ctx.settings.cLauncher;
+  const std::string launcher = ENVVARSTRAN(run.ctx, given ? *given : run.comp.cLauncher);
+  return IsEmpty(launcher) ? std::string() : run.PathWord(launcher) + " ";
+}
+
 std::string CompileFlags(const BuildRun& run, const FileEntry& entry) {
   const WdProject& project = run.project;
   std::string flags = project.cDefFlagsC ? *project.cDefFlagsC : run.comp.cFlags;
@@ -110,6 +119,7 @@ void HarbourPhase(BuildRun& run) {
 void CPhase(BuildRun& run) {
   const WdProject& project = run.project;
   const std::string& obj_ext = run.comp.cObjExt;
+  const std::string launcher = LauncherPrefix(run);
   const std::string prepared = CompileTemplate(run);
   for (const FileEntry& entry : project.aFiles) {
     const std::string source = PS(entry.path, run.ctx.platform());
@@ -120,7 +130,7 @@ void CPhase(BuildRun& run) {
     }
     if (ext != ".c" && ext != ".cpp") continue;
     const std::string target = run.IntermediateFile(source, obj_ext);
-    const std::string command = FillTemplate(
+    const std::string command = launcher + FillTemplate(
         prepared, {{"{obj}", run.Word(target)},
                    {"{src}", run.Word(source)},
                    {"{f}", CompileFlags(run, entry)}});

@@ -38,6 +38,9 @@ class HCompiler {
   std::string cCmdLinkExe;
   std::string cTmplLib = "{l}.lib";
   std::string cBinLib = "{l}.lib";
+  // A program run in front of every C compile command (ccache, distcc):
+  // the "launcher" key; empty for none.
+  std::string cLauncher;
   EnvPairs aEnv;
 
   bool lPath = false;
@@ -49,6 +52,7 @@ class HCompiler {
   bool lSysLibs = false;
   bool lSysLibsMt = false;
   bool lSysLibsNoMt = false;
+  bool lLauncher = false;
 };
 
 // Columns of a row of the built-in table, counted from 1 as in the table.

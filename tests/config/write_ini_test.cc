@@ -186,6 +186,24 @@ TEST_F(WriteIniTest, AHandWrittenFileIsCompletedOnce) {
   EXPECT_EQ(console.text.find("Update"), std::string::npos);
 }
 
+// The launcher key is read, never counts as missing, and is written back
+// after the compiler's other keys where it is set, and nowhere else.
+TEST_F(WriteIniTest, KeepsTheLauncherKeyWhereItIsSet) {
+  const std::string with_launcher =
+      ReplaceAll(kUnixDefault, "-ldl\n", "-ldl\nlauncher=ccache\n");
+  temp.Write("tolvex.ini", with_launcher);
+  Run(Platform::Unix());
+  EXPECT_EQ(console.text.find("Update"), std::string::npos);
+  EXPECT_EQ(ctx->compilers.aList.front()->cLauncher, "ccache");
+  EXPECT_EQ(IniText(*ctx), with_launcher);
+
+  temp.Write("tolvex.ini", "[C_COMPILER]\nid=gcc\nlauncher=/usr/bin/distcc\n");
+  Run(Platform::Unix());
+  EXPECT_NE(console.text.find("Update"), std::string::npos);
+  EXPECT_EQ(ReadWholeFile(IniPath()),
+            ReplaceAll(kUnixDefault, "-ldl\n", "-ldl\nlauncher=/usr/bin/distcc\n"));
+}
+
 TEST_F(WriteIniTest, MarksOnlyTheFirstChange) {
   CapturedConsole quiet;
   Context c(Platform::Windows(), quiet);

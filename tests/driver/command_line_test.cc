@@ -58,6 +58,7 @@ class OptionsTest : public ::testing::Test {
     const std::pair<const char*, const std::optional<std::string>*> values[] = {
         {"gt", &cl.project.gtLib},   {"pf", &cl.project.prgFlags}, {"cf", &cl.project.cFlags},  {"L", &cl.project.libsPath},
         {"l", &cl.project.libs},     {"sp", &cl.srcPath},  {"ob", &cl.project.objPath}, {"o", &cl.project.outName},
+        {"launcher", &ctx.settings.cLauncher},
     };
     for (const auto& [name, value] : values) {
       if (*value) add(std::string(name) + "=" + **value);
@@ -76,6 +77,7 @@ class OptionsTest : public ::testing::Test {
     if (!keywords.empty()) add("kw=" + keywords);
     if (ctx.settings.nJobs != 0) add("jobs=" + std::to_string(ctx.settings.nJobs));
     ctx.settings.lQuiet = ctx.settings.lCreateScr = false;
+    ctx.settings.cLauncher.reset();
     ctx.settings.nJobs = 0;
     return out;
   }
@@ -124,6 +126,10 @@ TEST_F(OptionsTest, TriesTheRowsInOrder) {
       {{"-gui=other"}, "gui=other"},
       {{"-gui=Other"}, ""},
       {{"-{win}", "-{win}x", "-{}", "-{abc", "-{ a b }"}, "kw=[win][win][][abc][ a b ]"},
+      {{"-launcher=ccache"}, "launcher=ccache"},
+      {{"-launcher=\"C:\\my tools\\ccache.exe\""}, "launcher=C:\\my tools\\ccache.exe"},
+      {{"-launcher=distcc", "-launcher="}, "launcher="},
+      {{"-launcher"}, "l=auncher"},
       {{"-Q"}, wrong + "Q"},
       {{"-Q", "-bcc"}, wrong + "Q"},
       {{"-Opens"}, wrong + "Opens"},

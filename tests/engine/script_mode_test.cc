@@ -379,6 +379,24 @@ TEST_F(UnixScriptModeTest, NamesWithBlanksQuotesOrBackQuotesAreQuoted) {
             "ar rc  './liba`id`.a'  'my obj/gcc/a`id`.o' 'my obj/gcc/it'\"'\"'s.o'\n");
 }
 
+// The launcher is a program name like the others: quoted when it holds a
+// blank, and only the C compiles get it.
+TEST_F(UnixScriptModeTest, LauncherGoesBeforeEveryCCompileOnly) {
+  HCompiler& gcc = Compiler("gcc");
+  gcc.cLauncher = "my tools/ccache";
+  gcc.cFlags = "-c";
+  auto project = Project(gcc, {"main.prg", "util.c"});
+  project->lGuiLib = false;
+  project->lLib = true;
+  project->Build(ctx, false);
+  EXPECT_EQ(Script(),
+            "export COMPILER='gcc'\n"
+            "hb/bin/harbour -n -q -w -ihb/include main.prg\n"
+            "'my tools/ccache' gcc -c -Ihb/include -I. -omain.o main.c\n"
+            "'my tools/ccache' gcc -c -Ihb/include -I. -outil.o util.c\n"
+            "ar rc  ./libmain.a  main.o util.o\n");
+}
+
 // Without a GUI library installed its directories are empty: a bare "-I" or
 // "-L" would swallow the next word of the command, so "." stands in.
 TEST_F(UnixScriptModeTest, EmptyGuiDirectoriesBecomeDot) {

@@ -1,0 +1,198 @@
+// C compiles through the launchers users put in front of gcc: distcc
+// handing them to two distccd daemons on loopback ports, and ccache
+// serving a clean rebuild from its cache. Real Harbour, real gcc, Debian's
+// distcc and ccache; every program built is run.
+#ifndef _WIN32
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <thread>
+
+#include "harbour/harbour_sandbox.h"
+#include "util/temp_dir.h"
+
+namespace tolvex::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kDistcc[] = "/usr/bin/distcc";
+const char kDistccd[] = "/usr/bin/distccd";
+const char kCcache[] = "/usr/bin/ccache";
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+std::string ReadIfThere(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A program of `parts` modules part01.prg ... and main.prg, which prints
+// the sum of what they return: 1 + 2 + ... + parts.
+void WriteProgram(const Sandbox& box, int parts) {
+  std::string sum = "0";
+  for (int i = 1; i <= parts; ++i) {
+    const std::string n = (i < 10 ? "0" : "") + std::to_string(i);
+    box.Write("part" + n + ".prg", "FUNCTION Part" + n + "()\nRETURN " + std::to_string(i) + "\n");
+    sum += " + Part" + n + "()";
+  }
+  box.Write("main.prg", CgiProgram("   ? hb_ntos( " + sum + " )\n"));
+}
+
+std::string SumUpTo(int parts) { return std::to_string(parts * (parts + 1) / 2); }
+
+const std::vector<std::string> kProgramArgs = {"main.prg", "part*.prg", "-gui=", "-gtcgi"};
+
+// One distccd on a loopback port, its log and pid file in `dir` (ending in
+// a separator), which its user "nobody" may write; stopped when the object
+// goes.
+class Distccd {
+ public:
+  Distccd(const std::string& dir, int port) : log_(dir + "distccd-" + std::to_string(port) + ".log"),
+                                               pid_file_(dir + "distccd-" + std::to_string(port) + ".pid") {
+    const std::string command = std::string(kDistccd) +
+                                " --daemon --user nobody --allow 127.0.0.1 --listen 127.0.0.1"
+                                " --jobs 4 --port " + std::to_string(port) + " --log-file " + log_ +
+                                " --pid-file " + pid_file_;
+    std::string output;
+    int code = -1;
+    if (os::RunCommand(command, [&](std::string_view chunk) { output.append(chunk); }, &code) !=
+            os::kRunStarted || code != 0) {
+      return;
+    }
+    // The daemon writes its pid once it listens; a port in use ends it.
+    for (int tries = 0; tries < 100 && !pid_; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      const std::string text = ReadIfThere(pid_file_);
+      if (!text.empty() && text.back() == '\n') pid_ = std::stoi(text);
+      if (ReadIfThere(log_).find("ERROR") != std::string::npos) break;
+    }
+  }
+  ~Distccd() {
+    if (pid_) kill(*pid_, SIGTERM);
+  }
+  Distccd(const Distccd&) = delete;
+  Distccd& operator=(const Distccd&) = delete;
+
+  bool running() const { return pid_.has_value(); }
+  std::string Log() const { return ReadIfThere(log_); }
+
+ private:
+  std::string log_;
+  std::string pid_file_;
+  std::optional<int> pid_;
+};
+
+class Launcher : public RealHarbour {
+ protected:
+  void SetUp() override {
+    RealHarbour::SetUp();
+    if (IsSkipped()) return;
+    for (const char* tool : {kDistcc, kDistccd, kCcache}) {
+      if (!fs::exists(tool)) GTEST_SKIP() << tool << " is missing: .ci/run installs distcc and ccache";
+    }
+  }
+
+  // Two daemons on free loopback ports, or a failure.
+  void StartDaemons() {
+    fs::permissions(daemon_dir_.dir(), fs::perms::all);
+    int port = 20000 + static_cast<int>(getpid() % 20000);
+    for (int tries = 0; tries < 10 && daemons_.size() < 2; ++tries) {
+      auto daemon = std::make_unique<Distccd>(daemon_dir_.dir(), port);
+      if (daemon->running()) {
+        hosts_ += " 127.0.0.1:" + std::to_string(port) + "/4";
+        daemons_.push_back(std::move(daemon));
+      }
+      port += 7;
+    }
+    ASSERT_EQ(daemons_.size(), 2u) << "no free ports for distccd";
+  }
+
+  // What distcc needs to reach the daemons and only them: its own state
+  // directory, and no compiling here when they fail. "--randomize" spreads
+  // the compiles of a serial build over both.
+  std::map<std::string, std::string> DistccEnvironment() const {
+    fs::create_directories(box.Path("distcc-state"));
+    return {{"DISTCC_HOSTS", "--randomize" + hosts_},
+            {"DISTCC_DIR", box.Path("distcc-state")},
+            {"DISTCC_FALLBACK", "0"}};
+  }
+
+  std::map<std::string, std::string> CcacheEnvironment() const {
+    return {{"CCACHE_DIR", box.Path("ccache")}};
+  }
+
+  // ccache's figure of this name, as --print-stats gives it.
+  int CcacheFigure(const std::string& name) const {
+    std::string stats;
+    os::RunCommand("/usr/bin/env CCACHE_DIR=" + box.Path("ccache") + " " + kCcache + " --print-stats",
+                   [&](std::string_view chunk) { stats.append(chunk); });
+    const std::size_t at = stats.find("\n" + name + "\t");
+    return at == std::string::npos ? -1 : std::stoi(stats.substr(at + name.size() + 2));
+  }
+
+  TempDir daemon_dir_;  // not below the sandbox, which only its owner may enter
+  std::vector<std::unique_ptr<Distccd>> daemons_;
+  std::string hosts_;
+};
+
+TEST_F(Launcher, DistccSpreadsTheCompilesOverTwoDaemons) {
+  StartDaemons();
+  constexpr int kParts = 40;
+  WriteIni("launcher=distcc\n");
+  WriteProgram(box, kParts);
+  // Where tolvexc has -jobs, more compiles are in flight than this machine
+  // has cores: the daemons run them, the Harbour steps stay here.
+  std::vector<std::string> args = kProgramArgs;
+  if (Build({"-jobs=16"}).exit_code == 0) args.push_back("-jobs=16");
+  RunResult r = Build(args, "", DistccEnvironment());
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_TRUE(EndsWith(r.output, Succeeded("main"))) << r.output;
+  EXPECT_EQ(Count(r.output, "\n> distcc gcc -c "), kParts + 1u) << r.output;
+  EXPECT_EQ(Count(r.output, "distcc"), kParts + 1u) << "only the C compiles: " << r.output;
+  EXPECT_EQ(RunProgram("main"), Printed({SumUpTo(kParts)}));
+  std::size_t compiled = 0;
+  for (const auto& daemon : daemons_) {
+    const std::size_t jobs = Count(daemon->Log(), " COMPILE_OK ");
+    EXPECT_GT(jobs, 0u) << daemon->Log();
+    compiled += jobs;
+  }
+  EXPECT_EQ(compiled, kParts + 1u);
+}
+
+TEST_F(Launcher, CcacheServesACleanRebuildFromItsCache) {
+  constexpr int kParts = 10;
+  WriteIni("launcher=ccache\n");
+  WriteProgram(box, kParts);
+  RunResult cold = Build(kProgramArgs, "", CcacheEnvironment());
+  EXPECT_TRUE(EndsWith(cold.output, Succeeded("main"))) << cold.output;
+  EXPECT_EQ(Count(cold.output, "\n> ccache gcc -c "), kParts + 1u) << cold.output;
+  EXPECT_EQ(RunProgram("main"), Printed({SumUpTo(kParts)}));
+  EXPECT_EQ(CcacheFigure("cache_miss"), kParts + 1);
+
+  // Nothing is kept between builds but the cache: every C file is made and
+  // compiled again, and ccache has each object already.
+  fs::remove(box.Path("main"));
+  for (const auto& entry : fs::directory_iterator(box.dir())) {
+    const std::string ext = entry.path().extension().string();
+    EXPECT_TRUE(ext != ".c" && ext != ".o") << entry.path();
+  }
+  RunResult again = Build(kProgramArgs, "", CcacheEnvironment());
+  EXPECT_TRUE(EndsWith(again.output, Succeeded("main"))) << again.output;
+  EXPECT_EQ(CcacheFigure("direct_cache_hit") + CcacheFigure("preprocessed_cache_hit"), kParts + 1);
+  EXPECT_EQ(CcacheFigure("cache_miss"), kParts + 1) << "no new misses";
+  EXPECT_EQ(RunProgram("main"), Printed({SumUpTo(kParts)}));
+}
+
+}  // namespace
+}  // namespace tolvex::testing
+
+#endif
