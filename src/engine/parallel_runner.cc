@@ -77,7 +77,7 @@ std::size_t ParallelRunner::StartsAfter(const BuildRun& run, const Step& step,
   if (ActsBeforeItsCommand(step)) return index;
   const bool fold_case = !run.ctx.platform().lUnix;
   auto key = [fold_case](const std::string& path) { return fold_case ? Lower(path) : path; };
-  auto last = [](const std::map<std::string, std::size_t>& files, const std::string& file) {
+  auto last = [](const std::unordered_map<std::string, std::size_t>& files, const std::string& file) {
     auto found = files.find(file);
     return found == files.end() ? std::size_t{0} : found->second;
   };

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
-#include <map>
+#include <unordered_map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -75,8 +75,8 @@ class ParallelRunner : public StepRunner {
   std::size_t next_report_ = 0;
   // For each file, one past the index of the last step that writes (reads)
   // it.
-  std::map<std::string, std::size_t> writers_;
-  std::map<std::string, std::size_t> readers_;
+  std::unordered_map<std::string, std::size_t> writers_;
+  std::unordered_map<std::string, std::size_t> readers_;
   int running_ = 0;
   int running_local_ = 0;
   std::size_t ended_count_ = 0;
