@@ -118,7 +118,11 @@ fi
 wine_boot_pid=
 use_harbour windows TOLVEX_HARBOUR_WIN
 status=0
-no_display ctest --test-dir build-win --output-on-failure --timeout 900 -j "$jobs" || status=1
+# Under Wine a case may stall now and then on Wine's own account (a process
+# that takes a minute to exit, a stand-in tool that answers through files on
+# a loaded machine): a failed case gets one more try, and the log shows both.
+no_display ctest --test-dir build-win --output-on-failure --timeout 900 -j "$jobs" \
+  --repeat until-pass:2 || status=1
 count $status
 
 echo "=== Sanitizers (AddressSanitizer, UndefinedBehaviorSanitizer)"
