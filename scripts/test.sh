@@ -116,6 +116,9 @@ if ! wait "$wine_boot_pid"; then
   exit 1
 fi
 wine_boot_pid=
+# A wineserver that stays for the whole run: one that ends between two cases
+# races with the next case's start ("recvmsg: Connection reset by peer").
+no_display wineserver -p
 use_harbour windows TOLVEX_HARBOUR_WIN
 status=0
 # Under Wine a case may stall now and then on Wine's own account (a process
