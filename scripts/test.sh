@@ -2,7 +2,7 @@
 # Builds Tolvex and runs every test suite: natively on Linux, then for
 # Windows with the MinGW-w64 cross compiler, whose tests run under Wine, then
 # the whole suite under the sanitizers, then the fuzzers for a bounded time
-# (FUZZ_SECONDS each, 20 by default).
+# (FUZZ_SECONDS each, 20 by default, 10 on fewer than 8 cores).
 #
 # The Harbour suite (tests/harbour) builds real Harbour programs and runs
 # them. It takes the Harbour prefixes from TOLVEX_HARBOUR (a Linux Harbour)
@@ -132,7 +132,10 @@ echo "=== Sanitizers (AddressSanitizer, UndefinedBehaviorSanitizer)"
 status=0; ./scripts/sanitize.sh || status=1; count $status
 
 echo "=== Fuzzers"
-status=0; FUZZ_SECONDS=${FUZZ_SECONDS:-20} ./scripts/fuzz.sh || status=1; count $status
+# 20 s per fuzzer, 10 s on a small machine, where the suites above take longest.
+fuzz_seconds=20
+[ "$jobs" -ge 8 ] || fuzz_seconds=10
+status=0; FUZZ_SECONDS=${FUZZ_SECONDS:-$fuzz_seconds} ./scripts/fuzz.sh || status=1; count $status
 
 echo "suites: $suites_passed passed, $suites_failed failed"
 exit "$failed"
