@@ -118,7 +118,23 @@ fi
 wine_boot_pid=
 # A wineserver that stays for the whole run: one that ends between two cases
 # races with the next case's start ("recvmsg: Connection reset by peer").
-no_display wineserver -p
+# The one left from setting up the prefix is ended first, and a first Wine
+# program must answer (the test lists are read through Wine) before ctest
+# starts: a start that hangs is ended and tried again.
+wine_ready() {
+  for try in 1 2 3; do
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+    no_display wineserver -p
+    if timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY wine build-win/tests/tolvex_tests.exe \
+      --gtest_list_tests >/dev/null 2>&1; then
+      return 0
+    fi
+    echo "Wine did not answer (try $try)" >&2
+  done
+  return 1
+}
+wine_ready
 use_harbour windows TOLVEX_HARBOUR_WIN
 status=0
 # Under Wine a case may stall now and then on Wine's own account (a process
