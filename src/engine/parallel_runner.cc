@@ -138,7 +138,7 @@ bool ParallelRunner::StartReady(BuildRun& run) {
     if (entry.state == State::kEnded && MayHaveFailed(entry.result)) break;
     if (entry.state != State::kWaiting || entry.after > next_report_) continue;
     if (!entry.step.may_run_remotely && running_local_ >= limits_.local_jobs) continue;
-    Start(entry);
+    Start(run, entry);
     started = true;
   }
   return started;
@@ -146,7 +146,7 @@ bool ParallelRunner::StartReady(BuildRun& run) {
 
 // Make mode looks at the files now, once the steps before that write them
 // have run, as the serial build would see them.
-void ParallelRunner::Start(Entry& entry) {
+void ParallelRunner::Start(BuildRun& run, Entry& entry) {
   Step& step = entry.step;
   if (CanBeLeftOut(step)) {
     entry.state = State::kLeftOut;
@@ -154,6 +154,7 @@ void ParallelRunner::Start(Entry& entry) {
     return;
   }
   if (step.before) step.before();
+  UseResponseFileWhenTooLong(run, step);
   if (step.remove_outputs_first) RemoveOutputs(step);
   entry.state = State::kRunning;
   ++running_;

@@ -56,7 +56,7 @@ class ParallelRunner : public StepRunner {
   void Advance(BuildRun& run);
   bool ReportReady(BuildRun& run);
   bool StartReady(BuildRun& run);
-  void Start(Entry& entry);
+  void Start(BuildRun& run, Entry& entry);
   void CollectEnded();
   void AwaitEnd();
   void Report(BuildRun& run, Entry& entry);

@@ -1,12 +1,12 @@
 #include "engine/step_runner.h"
 
+#include "config/context.h"
 #include "engine/build_run.h"
 #include "engine/make_state.h"
 #include "os/os.h"
-#include "config/context.h"
 #include "process/messages.h"
-#include "util/paths.h"
 #include "util/command_words.h"
+#include "util/paths.h"
 
 namespace tolvex {
 

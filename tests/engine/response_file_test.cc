@@ -4,6 +4,7 @@
 
 #include "build_fixture.h"
 #include "engine/build.h"
+#include "engine/parallel_runner.h"
 #include "os/os.h"
 #include "recording_runner.h"
 
@@ -89,6 +90,28 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
       return info.param.compiler + (info.param.library ? "Library" : "Program");
     });
+
+// A -jobs build runs the same long form as the serial build.
+TEST_F(BuildTest, ParallelLinkTooLongForTheSystemGoesThroughTheResponseFile) {
+  HCompiler& comp = Compiler("mingw");
+  auto project = Project(comp, ManyObjects(comp.cObjExt));
+  project->lGuiLib = false;
+  project->cOutName = "main";
+  std::string run_command;
+  bool response_file_there = false;
+  ParallelRunner runner(console, {4, 4}, [&](const Step& step) {
+    run_command = step.command;
+    response_file_there = os::FileExists("main_objs.rsp");
+    os::WriteFile("main.exe", "made");
+    return StepResult{true, OutputBuffer(""), 0};
+  });
+  BuildProject(ctx, *project, runner, false);
+  EXPECT_TRUE(StartsWith(run_command, "mingw\\bin\\gcc -Wall -omain.exe  @main_objs.rsp"))
+      << run_command.substr(0, 80);
+  EXPECT_TRUE(response_file_there);
+  EXPECT_FALSE(os::FileExists("main_objs.rsp")) << "erased with the intermediate files";
+  EXPECT_FALSE(ctx.failed) << console.text.substr(0, 400);
+}
 
 }  // namespace
 }  // namespace tolvex::testing
