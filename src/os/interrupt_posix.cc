@@ -88,10 +88,22 @@ ForkGuard::~ForkGuard() {
   if (active_) ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
 }
 
-void ForkGuard::InChild() const {
-  if (!active_) return;
-  for (int signal_number : kSignals) ::signal(signal_number, SIG_DFL);
-  ::sigprocmask(SIG_SETMASK, &saved_, nullptr);
+sigset_t ForkGuard::ChildMask() const {
+  if (active_) return saved_;
+  sigset_t current;
+  ::pthread_sigmask(SIG_SETMASK, nullptr, &current);
+  return current;
+}
+
+sigset_t ForkGuard::ChildDefaults() const {
+  sigset_t set;
+  if (active_) {
+    set = InterruptSignals();
+  } else {
+    sigemptyset(&set);
+  }
+  sigaddset(&set, SIGPIPE);
+  return set;
 }
 
 void WatchTool(pid_t pid) {

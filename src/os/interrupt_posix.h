@@ -17,9 +17,11 @@ class ForkGuard {
   ~ForkGuard();
   ForkGuard(const ForkGuard&) = delete;
   ForkGuard& operator=(const ForkGuard&) = delete;
-  // In the child, before exec: the signals act as they did before
-  // CatchInterrupts, and are let through again.
-  void InChild() const;
+  // For the child: the signal mask from before the guard, and the signals
+  // that act by default there (SIGPIPE, and the interrupting ones once they
+  // are caught here), as they did before CatchInterrupts.
+  sigset_t ChildMask() const;
+  sigset_t ChildDefaults() const;
 
  private:
   bool active_ = false;

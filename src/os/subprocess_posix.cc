@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -109,10 +110,41 @@ std::optional<std::string> FindProgram(const std::string& name) {
 
 // Starts the program; -1 when it could not be executed. A status pipe that
 // closes on exec tells the parent whether the exec succeeded.
+// What posix_spawn gives the child: a session of its own, the signal mask
+// and dispositions it would have had without Tolvex's handlers, and
+// /dev/null, the output and the error as descriptors 0, 1 and 2.
+class SpawnSetup {
+ public:
+  SpawnSetup(const ForkGuard& guard, int null_fd, int out_fd, int err_fd) {
+    ::posix_spawnattr_init(&attributes);
+    ::posix_spawn_file_actions_init(&actions);
+    const sigset_t mask = guard.ChildMask();
+    const sigset_t defaults = guard.ChildDefaults();
+    ::posix_spawnattr_setsigmask(&attributes, &mask);
+    ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+    ::posix_spawnattr_setflags(&attributes,
+                               POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    ::posix_spawn_file_actions_adddup2(&actions, null_fd, 0);
+    ::posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+    ::posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
+  }
+  ~SpawnSetup() {
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::posix_spawnattr_destroy(&attributes);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+  posix_spawnattr_t attributes;
+  posix_spawn_file_actions_t actions;
+};
+
+// Starts the program; -1 when it could not be executed. posix_spawn shares
+// the parent's memory until the exec instead of copying its page tables as
+// fork does, which counts when many tools start at once from several
+// threads, and reports a failed exec itself.
 pid_t Spawn(const std::string& program, const std::vector<std::string>& arguments, int out_fd,
             int err_fd) {
-  Pipe status;
-  if (!status.Open()) return -1;
   int null_fd = AboveStandardFds(::open("/dev/null", O_RDONLY | O_CLOEXEC));
   if (null_fd < 0) return -1;
   std::vector<char*> argv;
@@ -120,35 +152,16 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& argument
   argv.push_back(nullptr);
 
   ForkGuard guard;
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setsid();
-    guard.InChild();
-    ::dup2(null_fd, 0);
-    ::dup2(out_fd, 1);
-    ::dup2(err_fd, 2);
-    ::signal(SIGPIPE, SIG_DFL);
-    ::execv(program.c_str(), argv.data());
-    int error = errno;
-    ssize_t ignored = ::write(status.write, &error, sizeof error);
-    (void)ignored;
-    ::_exit(127);
+  pid_t pid = -1;
+  int error;
+  {
+    SpawnSetup setup(guard, null_fd, out_fd, err_fd);
+    error = ::posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(),
+                          environ);
   }
-  WatchTool(pid);
   ::close(null_fd);
-  CloseFd(status.write);
-  if (pid < 0) return -1;
-  int error = 0;
-  ssize_t got;
-  do {
-    got = ::read(status.read, &error, sizeof error);
-  } while (got < 0 && errno == EINTR);
-  if (got > 0) {
-    ForgetTool(pid);
-    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    return -1;
-  }
+  if (error != 0) return -1;
+  WatchTool(pid);
   return pid;
 }
 
