@@ -28,6 +28,9 @@ const CompilerKey kCompilerKeys[] = {
     // without it gets no line.
     {"launcher", &HCompiler::cLauncher, &HCompiler::lLauncher, Form::kAsWritten,
      Write::kWhenSet},
+    // The same: only the file sets it.
+    {"tool_prefix", &HCompiler::cToolPrefix, &HCompiler::lToolPrefix, Form::kAsWritten,
+     Write::kWhenSet},
 };
 
 }  // namespace

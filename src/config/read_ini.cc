@@ -109,12 +109,28 @@ void ApplyCompilerKey(HCompiler& comp, const std::string& key, const std::string
   }
 }
 
-void RegisterCompiler(Context& ctx, const IniSection& section) {
+// A tool prefix names tools that only the gcc families have.
+bool RefuseToolPrefix(Context& ctx, const std::string& name, const HCompiler& comp) {
+  const std::string family = IsEmpty(comp.family) ? "no" : "the " + comp.family;
+  MSGSTOP(ctx,
+          "tool_prefix in [" + name + "] (id " + comp.id + "): a compiler of " + family +
+              " family cannot take a tool prefix; only the mingw and gcc families can",
+          ctx.settings.cIniPath);
+  ctx.failed = true;
+  return false;
+}
+
+bool RegisterCompiler(Context& ctx, const std::string& name, const IniSection& section) {
   const std::string* id = Given(section, "id");
-  if (id == nullptr) return;
+  if (id == nullptr) return true;
   const std::string* family = Given(section, "family");
   HCompiler& comp = ctx.compilers.New(*id, family ? *family : std::string(), ctx.settings);
   for (const auto& [key, value] : section.Entries()) ApplyCompilerKey(comp, key, value);
+  if (!IsEmpty(comp.cToolPrefix) && !TakesToolPrefix(comp.family)) {
+    return RefuseToolPrefix(ctx, name, comp);
+  }
+  UseToolPrefix(comp, ctx.settings);
+  return true;
 }
 
 void ApplyView(Settings& settings, const IniSection& section) {
@@ -126,20 +142,22 @@ void ApplyView(Settings& settings, const IniSection& section) {
 }
 
 // Sections other than HARBOUR, in the order of the file; their names are
-// matched exactly, their keys mostly without regard to case.
-void ApplySection(Context& ctx, const std::string& name, IniSection section) {
-  if (section.Empty()) return;
+// matched exactly, their keys mostly without regard to case. False when the
+// section is refused.
+bool ApplySection(Context& ctx, const std::string& name, IniSection section) {
+  if (section.Empty()) return true;
   section.SetCaseInsensitive();
   if (StartsWith(name, "GUILIB")) {
     RegisterGuilib(ctx, section);
   } else if (StartsWith(name, "C_COMPILER")) {
-    RegisterCompiler(ctx, section);
+    return RegisterCompiler(ctx, name, section);
   } else if (name == "VIEW") {
     ApplyView(ctx.settings, section);
   }
+  return true;
 }
 
-void ApplyFile(Context& ctx, IniFile& ini) {
+bool ApplyFile(Context& ctx, IniFile& ini) {
   ini.SetCaseInsensitive();
   if (const IniSection* found = ini.Find("HARBOUR"); found && !found->Empty()) {
     IniSection harbour = *found;
@@ -147,7 +165,10 @@ void ApplyFile(Context& ctx, IniFile& ini) {
     ApplyHarbour(ctx.settings, harbour);
   }
   FINDHARBOUR(ctx);
-  for (const auto& [name, section] : ini.Entries()) ApplySection(ctx, name, section);
+  for (const auto& [name, section] : ini.Entries()) {
+    if (!ApplySection(ctx, name, section)) return false;
+  }
+  return true;
 }
 
 // --- Defaults and discovery ----------------------------------------------------
@@ -189,8 +210,12 @@ void DefaultCompilers(Context& ctx) {
   }
 }
 
-bool SearchedOnPath(const std::string& id, const Platform& platform) {
-  return id == "bcc" || id == "mingw" || (platform.lUnix && id == "gcc");
+// The built-in compilers go by id; one with a tool prefix is looked for
+// under its prefixed name whatever its id.
+bool SearchedOnPath(const HCompiler& comp, const Platform& platform) {
+  const std::string& id = comp.id;
+  return !IsEmpty(comp.cToolPrefix) || id == "bcc" || id == "mingw" ||
+         (platform.lUnix && id == "gcc");
 }
 
 // The Microsoft compiler is found only inside its own command prompt,
@@ -214,12 +239,13 @@ void DiscoverCompilers(Context& ctx) {
   const Platform& platform = ctx.platform();
   std::optional<std::vector<std::string>> dirs;
   for (const auto& comp : ctx.compilers.aList) {
-    const CompilerRow* row = FindCompilerRow(comp->id);
+    const CompilerRow* row = ToolRow(*comp);
     if (row == nullptr || !IsEmpty(comp->cPath)) continue;
     const bool msvc = comp->id == "msvc" && comp->aEnv.empty() && InMsvcEnvironment();
-    if (!msvc && !SearchedOnPath(comp->id, platform)) continue;
+    if (!msvc && !SearchedOnPath(*comp, platform)) continue;
     if (!dirs) dirs = PathDirectories(platform);
-    std::optional<std::string> found = FindOnPath(*dirs, Column(*row, kColCompExe), platform);
+    std::optional<std::string> found =
+        FindOnPath(*dirs, CompilerExecutable(*comp, *row, platform), platform);
     if (!found) continue;
     comp->cPath = *found;
     if (msvc) RecordMsvcEnvironment(*comp);
@@ -256,7 +282,7 @@ void LoadIni(Context& ctx, const std::string& path, bool exists) {
   }
   ctx.settings.cIniPath = path;
   if (ini && !ini->Empty()) {
-    ApplyFile(ctx, *ini);
+    if (!ApplyFile(ctx, *ini)) return;  // refused: neither completed nor written back
   } else {
     FINDHARBOUR(ctx);
   }

@@ -44,8 +44,10 @@ std::vector<std::string> UsageLines() {
 }  // namespace
 
 Settings::Settings(const Platform& platform_in)
-    : platform(platform_in),
-      aHelp(UsageLines()),
-      cHrbLibs(platform_in.lUnix ? kUnixHarbourLibs : kWindowsHarbourLibs) {}
+    : platform(platform_in), aHelp(UsageLines()), cHrbLibs(DefaultHarbourLibs(platform_in)) {}
+
+const char* DefaultHarbourLibs(const Platform& platform) {
+  return platform.lUnix ? kUnixHarbourLibs : kWindowsHarbourLibs;
+}
 
 }  // namespace tolvex

@@ -64,6 +64,10 @@ struct Settings {
   const std::string& cExeExt() const { return platform.cExeExt; }
 };
 
+// The Harbour libraries a program for the platform links by default: the
+// initial cHrbLibs.
+const char* DefaultHarbourLibs(const Platform& platform);
+
 // The title printed before the usage lines.
 extern const char kUsageTitle[];
 

@@ -48,7 +48,7 @@ int CheckCompiler(Context& ctx, const WdProject& project, const CompilerRow& row
       !HoldsFile(ctx, s.cGuiLibPath, comp.id + ctx.platform().cSep + gui_lib_file, false)) {
     return Fail(message, "Empty or wrong wendix libraries path", kCheckGuiLib);
   }
-  if (!HoldsFile(ctx, comp.cPath, Column(row, kColCompExe), true)) {
+  if (!HoldsFile(ctx, comp.cPath, CompilerExecutable(comp, row, ctx.platform()), true)) {
     return Fail(message, "Empty or wrong " + comp.id + " path", kCheckCompiler);
   }
   if (!project.lLib && !HoldsFile(ctx, comp.cPathHrbLib, Column(row, kColVmLibFile), true)) {
@@ -62,7 +62,7 @@ int CheckCompiler(Context& ctx, const WdProject& project, const CompilerRow& row
 int CHECKOPTIONS(Context& ctx, const WdProject& project, std::string& message) {
   int result = CheckHarbourAndGuiInclude(ctx, message);
   if (result != kCheckOk) return result;
-  const CompilerRow* row = FindCompilerRow(project.oComp->id);
+  const CompilerRow* row = ToolRow(*project.oComp);
   if (!row) return kCheckOk;
   return CheckCompiler(ctx, project, *row, message);
 }

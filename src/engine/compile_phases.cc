@@ -21,7 +21,9 @@ std::string HarbourPrefix(BuildRun& run) {
   const WdProject& project = run.project;
   std::string prefix =
       run.PathWord(ENVVARSTRAN(run.ctx, s.cHrbBinPath) + s.platform.cSep + "harbour") + " " +
-      s.cHrbDefFlags + " -i" + run.PathWord(ENVVARSTRAN(run.ctx, s.cHrbIncPath));
+      s.cHrbDefFlags;
+  if (!IsEmpty(run.comp.cHrbTargetFlags)) prefix += " " + run.comp.cHrbTargetFlags;
+  prefix += " -i" + run.PathWord(ENVVARSTRAN(run.ctx, s.cHrbIncPath));
   if (project.lGuiLib) prefix += " -i" + run.PathWord(s.cGuiIncPath);
   if (!IsEmpty(project.cFlagsPrg)) prefix += " " + project.cFlagsPrg;
   if (!run.obj_dir.empty()) prefix += " -o" + run.Word(run.obj_dir);

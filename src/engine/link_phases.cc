@@ -58,6 +58,13 @@ bool HasDebugFlag(const std::string& flags) {
   return false;
 }
 
+// The configured list serves the programs of this system; a program for
+// another system links that one's default list.
+std::string HarbourLibraries(const BuildRun& run) {
+  if (run.comp.oTarget) return DefaultHarbourLibs(*run.comp.oTarget);
+  return run.ctx.settings.cHrbLibs;
+}
+
 std::vector<std::string> LibraryNames(const BuildRun& run) {
   const Settings& s = run.ctx.settings;
   const WdProject& project = run.project;
@@ -67,7 +74,7 @@ std::vector<std::string> LibraryNames(const BuildRun& run) {
   if (project.lHarbour) {
     if (!IsEmpty(project.cGtLib)) names.push_back(project.cGtLib);
     AppendItems(names, project.lMt ? s.cHrbVmMt : s.cHrbVm, ' ');
-    AppendItems(names, s.cHrbLibs, ' ');
+    AppendItems(names, HarbourLibraries(run), ' ');
   }
   const bool commas = project.cLibsDop.find(',') != std::string::npos;
   AppendItems(names, project.cLibsDop, commas ? ',' : ' ');
@@ -151,11 +158,18 @@ bool WasWritten(const BuildRun& run, const std::string& out) {
   return written && *written > run.start_time;
 }
 
+// Written with backslashes as on Windows; a compiler that builds for
+// Windows elsewhere finds it with this system's separator.
+std::string ManifestFile(const BuildRun& run) {
+  const std::string manifest = run.ctx.settings.cGuiPath + "\\image\\WindowsXP.Manifest";
+  return run.comp.oTarget ? PS(manifest, run.ctx.platform()) : manifest;
+}
+
 }  // namespace
 
 void ManifestPhase(BuildRun& run) {
   if (!ResourcePhaseApplies(run, run.project.lBuildRes)) return;
-  const std::string manifest = run.ctx.settings.cGuiPath + "\\image\\WindowsXP.Manifest";
+  const std::string manifest = ManifestFile(run);
   if (!os::FileExists(manifest)) return;
   const bool mingw = run.IsFamily("mingw");
   std::string script = "1 24 \"" + manifest + "\"";

@@ -16,6 +16,11 @@ std::string BaseName(const WdProject& project) {
   return project.lLib ? FileName(first) : FileNameExt(first);
 }
 
+// A program gets the extension of the system it runs on.
+const std::string& TargetExeExt(const Context& ctx, const WdProject& project) {
+  return TargetPlatform(*project.oComp, ctx.platform()).cExeExt;
+}
+
 std::string OutputDirectory(const Context& ctx, const WdProject& project) {
   if (!IsEmpty(project.cOutPath)) return project.cOutPath + ctx.platform().cSep;
   return project.lLib && ctx.platform().lUnix ? "./" : "";
@@ -26,7 +31,7 @@ std::string OutputDirectory(const Context& ctx, const WdProject& project) {
 std::string OutputFile(const Context& ctx, const WdProject& project) {
   const std::string base = BaseName(project);
   const std::string name = project.lLib ? ReplaceAll(project.oComp->cBinLib, "{l}", base)
-                                        : ReplaceExtension(base, ctx.settings.cExeExt());
+                                        : ReplaceExtension(base, TargetExeExt(ctx, project));
   return OutputDirectory(ctx, project) + name;
 }
 

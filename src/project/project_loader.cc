@@ -185,7 +185,10 @@ bool ReadLine(LoadState& state) {
   std::string text = TrimmedLine(at->text);
   if (IsEmpty(text) || StartsWith(text, "#")) return true;
 
-  ConditionScope scope{ctx.settings.lUnix(), state.oCompCur, &state.keywords};
+  // "unix" and "win" name the system the program is built for.
+  const bool unix = state.oCompCur ? TargetPlatform(*state.oCompCur, ctx.platform()).lUnix
+                                   : ctx.settings.lUnix();
+  ConditionScope scope{unix, state.oCompCur, &state.keywords};
   switch (StripConditions(text, scope)) {
     case ConditionOutcome::kUnclosed: return FailLoad(ctx, "Wrong option", text);
     case ConditionOutcome::kDropped: return true;

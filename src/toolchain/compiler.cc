@@ -70,18 +70,27 @@ const OtherLibraryDirectories kOtherLibraryDirectories[] = {
     {"gcc", {"/lib/harbour", "/lib"}},
 };
 
+// The path with every slash and backslash made `sep`.
+std::string WithSeparator(std::string path, char sep) {
+  for (char& c : path) {
+    if (c == '\\' || c == '/') c = sep;
+  }
+  return path;
+}
+
 // The first of the family's directories that holds Harbour's virtual
-// machine library; the row's own when none does.
-std::string HarbourLibraryDirectory(const CompilerRow& row, const std::string& root) {
-  const std::string own = root + Column(row, kColHrbLibSub);
+// machine library; the row's own when none does. The directories are
+// written with `sep`.
+std::string HarbourLibraryDirectory(const CompilerRow& row, const std::string& root, char sep) {
+  const std::string own = root + WithSeparator(Column(row, kColHrbLibSub), sep);
   if (IsEmpty(root)) return own;
-  const std::string sub = Column(row, kColHrbLibSub);
-  const std::string vm_lib = sub.substr(0, 1) + Column(row, kColVmLibFile);
+  const std::string vm_lib = sep + std::string(Column(row, kColVmLibFile));
   if (os::FileExists(own + vm_lib)) return own;
   for (const OtherLibraryDirectories& others : kOtherLibraryDirectories) {
     if (others.family != std::string(Column(row, kColFamily))) continue;
     for (const char* other : others.subdirectories) {
-      if (os::FileExists(root + other + vm_lib)) return root + other;
+      const std::string dir = root + WithSeparator(other, sep);
+      if (os::FileExists(dir + vm_lib)) return dir;
     }
   }
   return own;
@@ -92,7 +101,8 @@ void CopyIfGiven(std::string& field, const char* column) {
 }
 
 void CopyRow(HCompiler& comp, const CompilerRow& row, const Settings& settings) {
-  comp.cPathHrbLib = HarbourLibraryDirectory(row, settings.cHrbPath);
+  comp.cPathHrbLib =
+      HarbourLibraryDirectory(row, settings.cHrbPath, Column(row, kColHrbLibSub)[0]);
   comp.cFlags = Column(row, kColFlags);
   comp.cLinkFlagsGui = Column(row, kColLinkFlagsGui);
   comp.cLinkFlagsCons = Column(row, kColLinkFlagsCons);
@@ -111,7 +121,59 @@ void CopyRow(HCompiler& comp, const CompilerRow& row, const Settings& settings) 
   CopyIfGiven(comp.cLibExt, Column(row, kColLibExt));
 }
 
+// The template with the prefix before its program: "{path}\\gcc ..." becomes
+// "{path}/<prefix>gcc ..." with the host's separator, "ar rc ..." becomes
+// "<prefix>ar rc ...".
+std::string Prefixed(const std::string& command, const std::string& prefix, char sep) {
+  if (command.empty()) return command;
+  const std::string path = "{path}";
+  if (StartsWith(command, path) && command.size() > path.size() &&
+      (command[path.size()] == '\\' || command[path.size()] == '/')) {
+    return path + sep + prefix + command.substr(path.size() + 1);
+  }
+  return prefix + command;
+}
+
+// The Harbour compiler defines the macros of the system it runs on; a
+// program built for Windows must see Windows' instead.
+std::string HarbourWindowsFlags(const std::string& prefix) {
+  const bool wide = StartsWith(prefix, "x86_64") || StartsWith(prefix, "aarch64");
+  return std::string("-undef:.ARCH. -D__PLATFORM__WINDOWS -D__LITTLE_ENDIAN__ ") +
+         (wide ? "-D__ARCH64BIT__" : "-D__ARCH32BIT__");
+}
+
 }  // namespace
+
+bool TakesToolPrefix(const std::string& family) { return family == "mingw" || family == "gcc"; }
+
+void UseToolPrefix(HCompiler& comp, const Settings& settings) {
+  if (IsEmpty(comp.cToolPrefix)) return;
+  const Platform& host = settings.platform;
+  for (std::string* command : {&comp.cCmdComp, &comp.cCmdRes, &comp.cCmdLinkLib, &comp.cCmdLinkExe}) {
+    *command = Prefixed(*command, comp.cToolPrefix, host.cSep);
+  }
+  if (comp.family != "mingw" || !host.lUnix) return;
+  comp.oTarget = Platform::Windows();
+  comp.cHrbTargetFlags = HarbourWindowsFlags(comp.cToolPrefix);
+  if (!comp.lPathHrbLib) {
+    comp.cPathHrbLib =
+        HarbourLibraryDirectory(*FindCompilerRow(comp.family), settings.cHrbPath, host.cSep);
+  }
+}
+
+const Platform& TargetPlatform(const HCompiler& comp, const Platform& host) {
+  return comp.oTarget ? *comp.oTarget : host;
+}
+
+const CompilerRow* ToolRow(const HCompiler& comp) {
+  return FindCompilerRow(IsEmpty(comp.cToolPrefix) ? comp.id : comp.family);
+}
+
+std::string CompilerExecutable(const HCompiler& comp, const CompilerRow& row,
+                               const Platform& host) {
+  if (IsEmpty(comp.cToolPrefix)) return Column(row, kColCompExe);
+  return comp.cToolPrefix + "gcc" + host.cExeExt;
+}
 
 const std::vector<CompilerRow>& CompilerDefinitions() { return kCompilerRows; }
 

@@ -4,9 +4,12 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "config/platform.h"
 
 namespace tolvex {
 
@@ -41,6 +44,15 @@ class HCompiler {
   // A program run in front of every C compile command (ccache, distcc):
   // the "launcher" key; empty for none.
   std::string cLauncher;
+  // Put before the name of every tool (gcc, windres, ar), for a cross
+  // compiler such as x86_64-w64-mingw32-: the "tool_prefix" key.
+  std::string cToolPrefix;
+  // The system the programs run on when it is not this one (a mingw
+  // compiler with a tool prefix on Unix builds for Windows); set by
+  // UseToolPrefix.
+  std::optional<Platform> oTarget;
+  // What the Harbour compiler of this system is told about that one.
+  std::string cHrbTargetFlags;
   EnvPairs aEnv;
 
   bool lPath = false;
@@ -53,6 +65,7 @@ class HCompiler {
   bool lSysLibsMt = false;
   bool lSysLibsNoMt = false;
   bool lLauncher = false;
+  bool lToolPrefix = false;
 };
 
 // Columns of a row of the built-in table, counted from 1 as in the table.
@@ -88,6 +101,24 @@ const std::vector<CompilerRow>& CompilerDefinitions();
 const CompilerRow* FindCompilerRow(const std::string& key);
 // Column `column` (1-based) of a row.
 inline const char* Column(const CompilerRow& row, int column) { return row[column - 1]; }
+
+// Whether a compiler of the family can take a tool prefix: the gcc drivers
+// and binutils of the mingw and gcc rows can; bcc and msvc cannot.
+bool TakesToolPrefix(const std::string& family);
+// Makes a compiler with a tool prefix run the prefixed tools, each joined to
+// "{path}" with the host's separator; a mingw one on a Unix host builds for
+// Windows, with the Harbour libraries of the family under the Harbour root
+// (host separators) unless the file gave them.
+void UseToolPrefix(HCompiler& comp, const Settings& settings);
+// The platform the compiler's programs run on: oTarget, or the host.
+const Platform& TargetPlatform(const HCompiler& comp, const Platform& host);
+// The row whose files the tool check and discovery look for: the id's, or
+// the family's for a compiler with a tool prefix.
+const CompilerRow* ToolRow(const HCompiler& comp);
+// The compiler executable of that row on the host: column 2, or the
+// prefixed gcc.
+std::string CompilerExecutable(const HCompiler& comp, const CompilerRow& row,
+                               const Platform& host);
 
 // The class-wide list aList of every compiler created in this run.
 class CompilerRegistry {
