@@ -8,6 +8,8 @@
 # them. It takes the Harbour prefixes from TOLVEX_HARBOUR (a Linux Harbour)
 # and TOLVEX_HARBOUR_WIN (a MinGW-w64 Harbour, as a Linux path); where one is
 # not given, it is built with shared/harbour/build.sh beside the repository.
+# The Linux run gets both: it also builds Windows programs on Linux with the
+# MinGW Harbour's libraries and runs them under Wine.
 # Without either, that half of the suite is skipped, and the run says why;
 # under CI (CI=true) a Harbour that cannot be had fails the run.
 set -euo pipefail
@@ -99,43 +101,51 @@ count() {
   if [ "$1" -eq 0 ]; then suites_passed=$((suites_passed + 1)); else suites_failed=$((suites_failed + 1)); failed=1; fi
 }
 
-echo "=== Linux"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVEX_BUILD_TESTS=ON
-cmake --build build -j "$jobs"
-use_harbour linux TOLVEX_HARBOUR
-status=0; ctest --test-dir build --output-on-failure -j "$jobs" || status=1; count $status
-
-echo "=== Windows (MinGW-w64, tests under Wine)"
-cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVEX_BUILD_TESTS=ON \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
-cmake --build build-win -j "$jobs"
-if ! wait "$wine_boot_pid"; then
-  wine_boot_pid=
-  echo "Wine prefix could not be set up:" >&2
-  cat "$wine_prefix/init.log" >&2
-  exit 1
-fi
-wine_boot_pid=
 # A wineserver that stays for the whole run: one that ends between two cases
 # races with the next case's start ("recvmsg: Connection reset by peer").
-# The one left from setting up the prefix is ended first, and a first Wine
-# program must answer (the test lists are read through Wine) before ctest
-# starts: a start that hangs is ended and tried again.
+# The one left from earlier is ended first, and a first Wine program (the
+# command given) must answer before ctest starts: a start that hangs is
+# ended and tried again.
 wine_ready() {
   for try in 1 2 3; do
     wineserver -k 2>/dev/null || true
     wineserver -w 2>/dev/null || true
     no_display wineserver -p
-    if timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY wine build-win/tests/tolvex_tests.exe \
-      --gtest_list_tests >/dev/null 2>&1; then
+    if timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY "$@" >/dev/null 2>&1 </dev/null; then
       return 0
     fi
     echo "Wine did not answer (try $try)" >&2
   done
   return 1
 }
-wine_ready
+
+wait_wine_prefix() {
+  [ -n "$wine_boot_pid" ] || return 0
+  if ! wait "$wine_boot_pid"; then
+    wine_boot_pid=
+    echo "Wine prefix could not be set up:" >&2
+    cat "$wine_prefix/init.log" >&2
+    exit 1
+  fi
+  wine_boot_pid=
+}
+
+echo "=== Linux"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVEX_BUILD_TESTS=ON
+cmake --build build -j "$jobs"
+use_harbour linux TOLVEX_HARBOUR
+# The Linux Harbour suite also builds Windows programs with the MinGW
+# Harbour's libraries and runs them under Wine.
+wait_wine_prefix
+wine_ready wine cmd /c exit
 use_harbour windows TOLVEX_HARBOUR_WIN
+status=0; ctest --test-dir build --output-on-failure -j "$jobs" || status=1; count $status
+
+echo "=== Windows (MinGW-w64, tests under Wine)"
+cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVEX_BUILD_TESTS=ON \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+cmake --build build-win -j "$jobs"
+wine_ready wine build-win/tests/tolvex_tests.exe --gtest_list_tests
 status=0
 # Under Wine a case may stall now and then on Wine's own account (a process
 # that takes a minute to exit, a stand-in tool that answers through files on
