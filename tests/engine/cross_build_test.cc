@@ -77,6 +77,33 @@ TEST_F(CrossBuildTest, LibraryIsMadeByThePrefixedAr) {
       << Script();
 }
 
+TEST_F(CrossBuildTest, LauncherGoesBeforeThePrefixedCompiler) {
+  HCompiler& comp = Cross();
+  comp.cLauncher = "ccache";
+  auto project = Project(comp, {"util.c"});
+  project->lLib = true;
+  project->Build(ctx, false);
+  EXPECT_NE(Script().find("\nccache /usr/bin/x86_64-w64-mingw32-gcc -c -Wall -Ihb/include -I. -outil.o "
+                          "util.c\n"),
+            std::string::npos)
+      << Script();
+}
+
+// The tool check looks for the prefixed gcc, whatever the compiler's id.
+TEST_F(CrossBuildTest, ToolCheckLooksForThePrefixedCompiler) {
+  HCompiler& comp = Cross();
+  comp.cPath = "cross/bin";
+  InstallTools(comp, "x86_64-w64-mingw32-gcc", "libhbvm.a", "libwendix.a");
+  Project(comp, {"main.prg"})->Build(ctx, false);
+  EXPECT_EQ(console.text.find("Wrong options"), std::string::npos) << console.text;
+  os::RemoveFile("cross/bin/x86_64-w64-mingw32-gcc");
+  console.text.clear();
+  Project(comp, {"main.prg"})->Build(ctx, false);
+  EXPECT_TRUE(StartsWith(console.text,
+                         "\nWrong options\nEmpty or wrong win64 path\nCheck your tolvex.ini"))
+      << console.text;
+}
+
 // The program's name is the target's; the compiler of this system keeps
 // its own.
 TEST_F(CrossBuildTest, ProgramsGetTheExeExtension) {

@@ -35,12 +35,6 @@ int Subsystem(const std::string& bytes) {
   return static_cast<int>(read(pe + 24 + 68, 2));
 }
 
-std::size_t Count(const std::string& text, const std::string& what) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
 // The first of the PATH's directories that holds `name`, or "".
 std::string FindProgram(const std::string& name) {
   for (const std::string& dir : {std::string("/usr/bin"), std::string("/usr/local/bin"),
@@ -265,20 +259,7 @@ TEST_F(CrossWindows, WrittenScriptBuildsTheProgramWithSh) {
   for (const char* name : {"main.prg", "twice.c", "_wdprj.sh"}) {
     box.Write(std::string("copy/") + name, box.Read(name));
   }
-  std::string output;
-  int code = -1;
-  {
-    const fs::path saved = fs::current_path();
-    const std::string saved_path = os::GetEnv("PATH");
-    os::SetEnv("PATH", kSystemPath);
-    fs::current_path(box.Path("copy"));
-    EXPECT_EQ(os::RunCommand("/bin/sh _wdprj.sh",
-                             [&](std::string_view chunk) { output.append(chunk); }, &code),
-              os::kRunStarted);
-    fs::current_path(saved);
-    os::SetEnv("PATH", saved_path);
-  }
-  EXPECT_EQ(code, 0) << output;
+  RunScript("copy");
   EXPECT_EQ(RunUnderWine("copy/main.exe"), "\r\n        42") << text;
 }
 

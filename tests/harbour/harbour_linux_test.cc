@@ -13,12 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::size_t Count(const std::string& text, const std::string& what) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
 // The terminal of a plain program is gttrm: the text is there among its
 // screen control sequences.
 TEST_F(RealHarbour, PlainHelloUsesTheDefaultTerminal) {
@@ -139,20 +133,7 @@ TEST_F(RealHarbour, WrittenScriptBuildsTheSameProgramInACleanCopy) {
   const std::string expected = RunProgram("main");
   EXPECT_EQ(expected, "\n        42");
 
-  std::string output;
-  int code = -1;
-  {
-    const fs::path saved = fs::current_path();
-    const std::string saved_path = os::GetEnv("PATH");
-    os::SetEnv("PATH", kSystemPath);
-    fs::current_path(box.Path("copy"));
-    EXPECT_EQ(os::RunCommand("/bin/sh _wdprj.sh",
-                             [&](std::string_view chunk) { output.append(chunk); }, &code),
-              os::kRunStarted);
-    fs::current_path(saved);
-    os::SetEnv("PATH", saved_path);
-  }
-  EXPECT_EQ(code, 0) << output;
+  RunScript("copy");
   EXPECT_EQ(RunProgram("copy/main"), expected) << box.Read("_wdprj.sh");
 }
 

@@ -45,6 +45,13 @@ inline bool EndsWith(const std::string& text, const std::string& tail) {
          text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// How many times `what` occurs in `text`.
+inline std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
 inline std::string Succeeded(const std::string& out) {
   return "=== " + out + " created successfully! ===" + kEol;
 }
@@ -117,6 +124,27 @@ class RealHarbour : public ::testing::Test {
     EXPECT_EQ(code, 0) << output;
     return output;
   }
+
+#ifndef _WIN32
+  // Runs the build script _wdprj.sh with sh in the sandbox's subdirectory
+  // `dir`, with only the system's tools on PATH; its output, and its exit
+  // status 0.
+  std::string RunScript(const std::string& dir) const {
+    std::string output;
+    int code = -1;
+    const std::filesystem::path saved = std::filesystem::current_path();
+    const std::string saved_path = os::GetEnv("PATH");
+    os::SetEnv("PATH", kSystemPath);
+    std::filesystem::current_path(box.Path(dir));
+    EXPECT_EQ(os::RunCommand("/bin/sh _wdprj.sh",
+                             [&](std::string_view chunk) { output.append(chunk); }, &code),
+              os::kRunStarted);
+    std::filesystem::current_path(saved);
+    os::SetEnv("PATH", saved_path);
+    EXPECT_EQ(code, 0) << output;
+    return output;
+  }
+#endif
 
   // Every regular file below the sandbox, without tolvexc's and the tools'.
   std::set<std::string> Files() const {
