@@ -89,11 +89,12 @@ TEST_F(ToolPrefixTest, GccSectionRunsThePrefixedGccAndAr) {
 
 // Found on PATH under its prefixed name, whatever the id, and written back.
 TEST_F(ToolPrefixTest, PrefixedCompilerIsFoundOnPath) {
-  temp.Write("bin/x86_64-w64-mingw32-gcc", "");
-  Load(kCross);
+  temp.Write("bin/x86_64-w64-mingw32-gcc" + Platform::Host().cExeExt, "");
+  Load(kCross, Platform::Host());
   EXPECT_EQ(First().cPath, temp.Path("bin"));
   EXPECT_NE(console.text.find("Update options in "), std::string::npos);
-  EXPECT_NE(ReadWholeFile(IniPath()).find("\nbin_path=" + temp.Path("bin") + "\n"),
+  const std::string& eol = Platform::Host().cLineEnd;
+  EXPECT_NE(ReadWholeFile(IniPath()).find(eol + "bin_path=" + temp.Path("bin") + eol),
             std::string::npos);
 }
 
