@@ -215,22 +215,25 @@ TEST_F(CrossWindows, LibraryLinkedIntoAProgram) {
   EXPECT_EQ(RunUnderWine("main.exe"), "\r\n         8");
 }
 
-// A project built with -jobs in make mode: the second build compiles
-// nothing, a changed module is the only one compiled again. Its "win"
-// conditions hold: the program is built for Windows.
+// A project that names the compiler, built with -jobs in make mode: the
+// second build compiles nothing, a changed module is the only one compiled
+// again. Its "win" conditions hold: the program is built for Windows.
 TEST_F(CrossWindows, ParallelMakeModeProject) {
   WriteCrossIni();
-  box.Write("app.wdprj", "makemode=on\nobjpath=obj\ngtlib=gtcgi\n{win}prgflags=-dFOR_WIN\n"
+  // The first compiler, the one a project that names none gets, is gcc.
+  box.Write("tolvex.ini", "[C_COMPILER_0]\nid=gcc\nbin_path=/usr/bin\n" + box.Read("tolvex.ini"));
+  box.Write("app.wdprj", "c_compiler=win64\nmakemode=on\nobjpath=obj\ngtlib=gtcgi\n"
+                         "{win}prgflags=-dFOR_WIN\n"
                          "{unix}prgflags=-dFOR_UNIX\nmain.prg\nwords.prg\ntwice.c\n");
   box.Write("main.prg", CgiProgram("#ifdef FOR_WIN\n   ? Label(), C_TWICE( 2 )\n#endif\n"));
   box.Write("words.prg", "FUNCTION Label()\nRETURN \"first\"\n");
   box.Write("twice.c", kTwiceC);
-  RunResult first = CrossBuild({"-jobs=4", "app"});
+  RunResult first = Build({"-jobs=4", "app"});
   ASSERT_TRUE(EndsWith(first.output, Succeeded("main.exe"))) << first.output;
   EXPECT_EQ(Count(first.output, "x86_64-w64-mingw32-gcc -c"), 3u) << first.output;
   EXPECT_EQ(RunUnderWine("main.exe"), "\r\nfirst          4");
 
-  RunResult second = CrossBuild({"-jobs=4", "app"});
+  RunResult second = Build({"-jobs=4", "app"});
   ASSERT_TRUE(EndsWith(second.output, Succeeded("main.exe"))) << second.output;
   EXPECT_EQ(Count(second.output, "/bin/harbour "), 0u) << second.output;
   EXPECT_EQ(Count(second.output, "x86_64-w64-mingw32-gcc -c"), 0u) << second.output;
@@ -238,7 +241,7 @@ TEST_F(CrossWindows, ParallelMakeModeProject) {
   box.Write("words.prg", "FUNCTION Label()\nRETURN \"second\"\n");
   fs::last_write_time(box.Path("words.prg"),
                       fs::last_write_time(box.Path("obj/win64/words.c")) + std::chrono::seconds(1));
-  RunResult third = CrossBuild({"-jobs=4", "app"});
+  RunResult third = Build({"-jobs=4", "app"});
   ASSERT_TRUE(EndsWith(third.output, Succeeded("main.exe"))) << third.output;
   EXPECT_EQ(Count(third.output, "/bin/harbour "), 1u) << third.output;
   EXPECT_EQ(Count(third.output, "x86_64-w64-mingw32-gcc -c"), 1u) << third.output;
