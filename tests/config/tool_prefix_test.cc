@@ -76,6 +76,7 @@ TEST_F(ToolPrefixTest, WithoutThePrefixAMingwSectionStaysAsItWas) {
   EXPECT_EQ(First().cCmdComp, "{path}\\gcc {f} -I{hi} -I{gi} -o{obj} {src}");
   EXPECT_FALSE(First().oTarget.has_value());
   EXPECT_EQ(First().cHrbTargetFlags, "");
+  EXPECT_EQ(IniText(*ctx).find("tool_prefix"), std::string::npos);  // no line where unset
 }
 
 // The gcc row has no "{path}": its programs get the prefix, the target
