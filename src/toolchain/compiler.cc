@@ -121,7 +121,7 @@ void CopyRow(HCompiler& comp, const CompilerRow& row, const Settings& settings) 
   CopyIfGiven(comp.cLibExt, Column(row, kColLibExt));
 }
 
-// The template with the prefix before its program: "{path}\\gcc ..." becomes
+// The template with the prefix before its program: "{path}\gcc ..." becomes
 // "{path}/<prefix>gcc ..." with the host's separator, "ar rc ..." becomes
 // "<prefix>ar rc ...".
 std::string Prefixed(const std::string& command, const std::string& prefix, char sep) {
@@ -149,7 +149,8 @@ bool TakesToolPrefix(const std::string& family) { return family == "mingw" || fa
 void UseToolPrefix(HCompiler& comp, const Settings& settings) {
   if (IsEmpty(comp.cToolPrefix)) return;
   const Platform& host = settings.platform;
-  for (std::string* command : {&comp.cCmdComp, &comp.cCmdRes, &comp.cCmdLinkLib, &comp.cCmdLinkExe}) {
+  for (std::string* command :
+       {&comp.cCmdComp, &comp.cCmdRes, &comp.cCmdLinkLib, &comp.cCmdLinkExe}) {
     *command = Prefixed(*command, comp.cToolPrefix, host.cSep);
   }
   if (comp.family != "mingw" || !host.lUnix) return;

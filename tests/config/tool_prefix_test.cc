@@ -39,7 +39,8 @@ class ToolPrefixTest : public ::testing::Test {
   std::unique_ptr<Context> ctx;
 };
 
-constexpr const char kCross[] = "[C_COMPILER]\nid=win64\nfamily=mingw\ntool_prefix=x86_64-w64-mingw32-\n";
+constexpr const char kCross[] =
+    "[C_COMPILER]\nid=win64\nfamily=mingw\ntool_prefix=x86_64-w64-mingw32-\n";
 
 TEST_F(ToolPrefixTest, MingwSectionOnUnixBuildsForWindowsWithThePrefixedTools) {
   temp.Write("hb/lib/win/mingw64/libhbvm.a", "");

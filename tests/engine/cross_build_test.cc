@@ -83,8 +83,8 @@ TEST_F(CrossBuildTest, LauncherGoesBeforeThePrefixedCompiler) {
   auto project = Project(comp, {"util.c"});
   project->lLib = true;
   project->Build(ctx, false);
-  EXPECT_NE(Script().find("\nccache /usr/bin/x86_64-w64-mingw32-gcc -c -Wall -Ihb/include -I. -outil.o "
-                          "util.c\n"),
+  EXPECT_NE(Script().find("\nccache /usr/bin/x86_64-w64-mingw32-gcc -c -Wall -Ihb/include -I. "
+                          "-outil.o util.c\n"),
             std::string::npos)
       << Script();
 }

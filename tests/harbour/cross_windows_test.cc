@@ -176,7 +176,8 @@ TEST_F(CrossWindows, GuiProgramWithManifestAndResource) {
   box.Write("gui/image/WindowsXP.Manifest",
             "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
             "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">\n"
-            "<assemblyIdentity version=\"1.0.0.0\" name=\"Tolvex.Manifest.Probe\" type=\"win32\"/>\n"
+            "<assemblyIdentity version=\"1.0.0.0\" name=\"Tolvex.Manifest.Probe\" "
+            "type=\"win32\"/>\n"
             "</assembly>\n");
   box.Write("app.rc", "100 RCDATA { \"TolvexResourceProbe\" }\n");
   box.Write("app.prg", CgiProgram("   ? \"GUI subsystem\"\n"));
