@@ -80,6 +80,14 @@ TEST_F(ToolPrefixTest, WithoutThePrefixAMingwSectionStaysAsItWas) {
   EXPECT_EQ(IniText(*ctx).find("tool_prefix"), std::string::npos);  // no line where unset
 }
 
+// On Windows the prefixed MinGW tools build for Windows itself.
+TEST_F(ToolPrefixTest, OnWindowsThePrefixNamesTheToolsOnly) {
+  Load(kCross, Platform::Windows());
+  EXPECT_EQ(First().cCmdRes, "{path}\\x86_64-w64-mingw32-windres {src} {out}.o");
+  EXPECT_FALSE(First().oTarget.has_value());
+  EXPECT_EQ(First().cHrbTargetFlags, "");
+}
+
 // The gcc row has no "{path}": its programs get the prefix, the target
 // stays this system.
 TEST_F(ToolPrefixTest, GccSectionRunsThePrefixedGccAndAr) {
