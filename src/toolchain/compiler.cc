@@ -71,10 +71,12 @@ const OtherLibraryDirectories kOtherLibraryDirectories[] = {
 };
 
 // The first of the family's directories that holds Harbour's virtual
-// machine library; the row's own when none does.
+// machine library; the row's own when none does. Without a Harbour root
+// there is none: a bare sub-directory written back would stay in tolvex.ini
+// and hide the root that a later run finds.
 std::string HarbourLibraryDirectory(const CompilerRow& row, const std::string& root) {
+  if (IsEmpty(root)) return "";
   const std::string own = root + Column(row, kColHrbLibSub);
-  if (IsEmpty(root)) return own;
   const std::string sub = Column(row, kColHrbLibSub);
   const std::string vm_lib = sub.substr(0, 1) + Column(row, kColVmLibFile);
   if (os::FileExists(own + vm_lib)) return own;
