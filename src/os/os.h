@@ -25,6 +25,9 @@ bool FileExists(const std::string& name);
 // mask's name pattern, in the system's listing order (sorted on Unix).
 std::vector<std::string> ListDirectory(const std::string& mask);
 bool IsDirectory(const std::string& path);
+// True when this process may create files in the directory: the test that
+// tells an installed program's directory (/usr/bin) from one of its user's.
+bool IsWritableDirectory(const std::string& path);
 // Creates the directory and every missing parent; true when it exists after.
 bool MakeDirectories(const std::string& path);
 bool RemoveFile(const std::string& path);
