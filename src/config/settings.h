@@ -48,6 +48,8 @@ struct Settings {
   std::string cViewExt;
 
   bool lCreateScr = false;
+  // -compdb: the build writes compile_commands.json instead of running.
+  bool lCompDb = false;
   std::string cScript;
   // The names of the variables the script sets, in the order it sets them.
   std::vector<std::string> aScriptVars;

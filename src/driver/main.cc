@@ -27,6 +27,11 @@ const FileEntry* ChooseProjectFile(CommandLine& cl) {
   return &cl.project.files.back();
 }
 
+void SetMakeMode(WdProject& project) {
+  project.lMake = true;
+  for (const std::unique_ptr<WdProject>& sub : project.aProjects) SetMakeMode(*sub);
+}
+
 // Creates the main project from a project file or from the files and
 // options, and builds it.
 void BuildMainProject(Context& ctx, CommandLine& cl) {
@@ -49,6 +54,7 @@ void BuildMainProject(Context& ctx, CommandLine& cl) {
     return;
   }
   if (cl.mt) project->lMt = true;
+  if (cl.inc) SetMakeMode(*project);
   ctx.settings.oPrj = project.get();
   project->Build(ctx, cl.clean);
   ctx.settings.oPrj = nullptr;
