@@ -65,6 +65,8 @@ void Run(Context& ctx, CommandLine& cl) {
   READINI(ctx, cl.iniName);
   if (ctx.failed) return;
   if (!ApplyOptions(ctx, cl) || !CollectFiles(ctx, cl)) return;
+  // The database needs the names the build uses, not a script's references.
+  if (ctx.settings.lCompDb) ctx.settings.lCreateScr = false;
   if (cl.project.files.empty()) {
     ctx.console.Write(UsageText(ctx.settings));
     return;

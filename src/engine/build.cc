@@ -7,6 +7,7 @@
 
 #include "engine/build_run.h"
 #include "engine/check_options.h"
+#include "engine/compdb_writer.h"
 #include "engine/compile_phases.h"
 #include "engine/compiler_environment.h"
 #include "engine/link_phases.h"
@@ -178,6 +179,7 @@ std::string BuildTree(Context& ctx, WdProject& project, StepRunner& runner, Make
 // A parallel build does without the progress pauses, and an interruption
 // ends its tools as well.
 std::unique_ptr<StepRunner> MakeStepRunner(Context& ctx) {
+  if (ctx.settings.lCompDb) return std::make_unique<CompDbWriter>();
   if (ctx.settings.lCreateScr) return std::make_unique<ScriptWriter>();
   const int jobs = ctx.settings.nJobs;
   if (jobs == 0) return std::make_unique<SerialRunner>();
@@ -193,7 +195,7 @@ std::string BuildProject(Context& ctx, WdProject& project, StepRunner& runner, b
   // Make mode's knowledge of headers and commands serves the sub-projects
   // too, so that each header is read once.
   MakeState make(ENVVARSTRAN(ctx, ctx.settings.cHrbIncPath), ctx.platform().lUnix,
-                 !ctx.settings.lCreateScr);
+                 !ctx.settings.lCreateScr && !ctx.settings.lCompDb);
   return BuildTree(ctx, project, runner, make, lClean, lSub);
 }
 

@@ -125,6 +125,12 @@ std::size_t MaxCommandLength();
 // longer than a single argument may be. nullopt when neither.
 std::optional<std::string> CommandLineTooLong(const std::string& command_line);
 
+// The arguments the program of the command line would be given, without
+// starting it: on POSIX its words, with back-quoted parts run as a build
+// runs them (their standard error dropped); on Windows as the program's C
+// runtime reads them.
+std::vector<std::string> CommandArguments(const std::string& command_line);
+
 // Runs one command line with no standard input, standard output and
 // standard error joined in one pipe, in a console of its own, hidden.
 // Everything read from the pipe goes to `output`; returns when every writer
