@@ -75,6 +75,9 @@ void ApplyHarbour(Settings& settings, const IniSection& section) {
             Form::kDropSlash);
   Take(section, "def_flags", settings.cHrbDefFlags);
   Take(section, "libs", settings.cHrbLibs);
+  if (const std::string* plain_c = Given(section, "plain_c")) {
+    settings.lPlainC = Lower(*plain_c) == "on";
+  }
 }
 
 void RegisterGuilib(Context& ctx, const IniSection& section) {

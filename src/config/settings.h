@@ -25,6 +25,9 @@ struct Settings {
   std::string cHrbBinPath;
   std::string cHrbIncPath;
   std::string cHrbDefFlags = "-n -q -w";
+  // plain_c=on: a build without Harbour sources needs neither Harbour nor
+  // the GUI library; written back only where set.
+  bool lPlainC = false;
 
   std::string cGuiId = "wendix";
   std::string cGuiPath;

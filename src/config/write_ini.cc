@@ -52,6 +52,7 @@ void WriteHarbour(IniWriter& out, const Settings& settings) {
   out.Pair("harbour_include_path", settings.cHrbIncPath);
   out.Pair("def_flags", settings.cHrbDefFlags);
   out.Pair("libs", settings.cHrbLibs);
+  if (settings.lPlainC) out.Pair("plain_c", "on");
   out.Line("");
 }
 

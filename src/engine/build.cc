@@ -44,10 +44,16 @@ void ApplyGtLibFlags(WdProject& project) {
   if (project.lGuiLib) project.lGuiLinkFlag = true;
 }
 
+// plain_c=on: a project without Harbour sources is a plain C program,
+// built without Harbour and without the GUI library.
+bool IsPlainC(const Context& ctx, const WdProject& project) {
+  return ctx.settings.lPlainC && !project.lHarbour;
+}
+
 // A GUI library problem does not matter to a build without the library.
 void CheckTools(Context& ctx, const WdProject& project) {
   std::string message;
-  const int result = CHECKOPTIONS(ctx, project, message);
+  const int result = CHECKOPTIONS(ctx, project, message, !IsPlainC(ctx, project));
   if (result == kCheckOk || (result == kCheckGuiLib && !project.lGuiLib)) return;
   MSGSTOP(ctx, message + ctx.platform().cLineEnd + "Check your tolvex.ini", "Wrong options");
   FPATHS();
@@ -149,6 +155,7 @@ std::string BuildTree(Context& ctx, WdProject& project, StepRunner& runner, Make
   if (!lSub && !lClean && !CheckTargets(ctx, project)) return "";
   BuildRun run(ctx, project, runner);
   run.make = &make;
+  if (IsPlainC(ctx, project)) project.lGuiLib = false;
   ApplyGtLibFlags(project);
   if (!lSub && !lClean) CheckTools(ctx, project);
   if (!lSub) SetCompilerEnvironment(run);

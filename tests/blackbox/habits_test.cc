@@ -68,3 +68,33 @@ TEST_F(Habits, IncReachesAProjectFileAndItsSubProjects) {
 
 }  // namespace
 }  // namespace tolvex::testing
+
+namespace tolvex::testing {
+namespace {
+
+#ifndef _WIN32  // the fake gcc of the "gcc" row has no ".exe"
+// plain_c=on in [HARBOUR]: a build without Harbour sources is checked and
+// built as a plain C program; one with them is checked as before.
+TEST(PlainC, ABuildWithoutHarbourSourcesNeedsNeitherHarbourNorTheGuiLibrary) {
+  Sandbox box;
+  box.InstallFake("tool", "bin/gcc");
+  box.InstallFake("tool", "bin/ar");
+  box.Write("tolvex.ini", "[HARBOUR]\nPLAIN_C=On\n[C_COMPILER]\nid=gcc\nfamily=gcc\nbin_path=" +
+                              box.BinDir() + "\ndef_cflags=-c\ndef_linkflags=-g\n");
+  box.Write("a.c", "");
+  box.Write("b.prg", "");
+  RunResult c = box.Run({"a.c"}, {{"FAKE_LOG", box.Path("tools.log")}});
+  EXPECT_EQ(c.output.find("Wrong options"), std::string::npos) << c.output;
+  EXPECT_NE(c.output.find("Harbour: No Guilib: No BuildRes: No GuiFlags: No Mt mode:No"),
+            std::string::npos)
+      << c.output;
+  const std::string ini = box.Read("tolvex.ini");
+  EXPECT_NE(ini.find("\nplain_c=on\n\n[GUILIB]"), std::string::npos) << ini;
+  RunResult prg = box.Run({"b.prg", "a.c", "-creatscr"});
+  EXPECT_NE(prg.output.find("Empty or wrong harbour executables path"), std::string::npos)
+      << prg.output;
+}
+#endif
+
+}  // namespace
+}  // namespace tolvex::testing
