@@ -9,8 +9,9 @@ struct Context;
 struct IniLocation;
 
 // Loads `name` as it is when absolute; else finds it in the current
-// directory, then in the program's (or the user's, config/ini_location.h). A file too large to be a configuration
-// stops the run (ctx.failed) and stays as it is.
+// directory, then in the program's (or the user's: config/ini_location.h).
+// A file too large to be a configuration stops the run (ctx.failed) and
+// stays as it is.
 void READINI(Context& ctx, const std::string& name);
 // Everything READINI does once the place is known: `path` becomes cIniPath,
 // and is read (and announced) when `exists`.
