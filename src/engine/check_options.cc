@@ -51,7 +51,8 @@ int CheckCompiler(Context& ctx, const WdProject& project, const CompilerRow& row
   if (!HoldsFile(ctx, comp.cPath, Column(row, kColCompExe), true)) {
     return Fail(message, "Empty or wrong " + comp.id + " path", kCheckCompiler);
   }
-  if (harbour && !project.lLib && !HoldsFile(ctx, comp.cPathHrbLib, Column(row, kColVmLibFile), true)) {
+  if (harbour && !project.lLib &&
+      !HoldsFile(ctx, comp.cPathHrbLib, Column(row, kColVmLibFile), true)) {
     return Fail(message, "Empty or wrong " + comp.id + " harbour libraries path", kCheckHarbour);
   }
   return kCheckOk;
