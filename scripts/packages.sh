@@ -86,7 +86,8 @@ else
   receipt=$(run_installed ./shop)
   echo "$receipt"
   grep -q "^Total  *13.35\$" <<<"$receipt" || fail "shop printed no total of 13.35"
-  grep -q "^harbour_lib_path=$TOLVEX_HARBOUR/" "$user_ini" || fail "no Harbour library path in $user_ini"
+  grep -q "^harbour_lib_path=$TOLVEX_HARBOUR/" "$user_ini" ||
+    fail "no Harbour library path in $user_ini"
 fi
 
 echo "--- $zip"

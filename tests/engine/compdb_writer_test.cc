@@ -40,7 +40,8 @@ TEST(SplitWindowsCommandLine, ReadsTheWordsAsTheCRuntimeDoes) {
   const SplitCase cases[] = {
       {"", {}},
       {"  gcc  -c\ta.c ", {"gcc", "-c", "a.c"}},
-      {"\"C:\\Program Files\\gcc\" -o\"obj dir\\\\\" x", {"C:\\Program Files\\gcc", "-oobj dir\\", "x"}},
+      {"\"C:\\Program Files\\gcc\" -o\"obj dir\\\\\" x",
+       {"C:\\Program Files\\gcc", "-oobj dir\\", "x"}},
       {"a\\\\b \\\"q\\\" c\\\\\\\"d", {"a\\\\b", "\"q\"", "c\\\"d"}},
       {"\"\" x", {"", "x"}},
       {"\"open end", {"open end"}},
