@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Tolvex and runs every test suite: natively on Linux, then for
 # Windows with the MinGW-w64 cross compiler, whose tests run under Wine, then
-# the whole suite under the sanitizers, then the fuzzers for a bounded time
+# the two packages (scripts/packages.sh), then the whole suite under the
+# sanitizers, then the fuzzers for a bounded time
 # (FUZZ_SECONDS each, 20 by default, 10 on fewer than 8 cores).
 #
 # The Harbour suite (tests/harbour) builds real Harbour programs and runs
@@ -153,6 +154,9 @@ status=0
 no_display ctest --test-dir build-win --output-on-failure --timeout 900 -j "$jobs" \
   --repeat until-pass:2 || status=1
 count $status
+
+echo "=== Packages (the Debian package and the Windows zip, installed and run)"
+status=0; no_display ./scripts/packages.sh || status=1; count $status
 
 echo "=== Sanitizers (AddressSanitizer, UndefinedBehaviorSanitizer)"
 status=0; ./scripts/sanitize.sh || status=1; count $status

@@ -5,6 +5,7 @@
 
 #include "config/compiler_keys.h"
 #include "config/context.h"
+#include "config/ini_location.h"
 #include "config/ini_reader.h"
 #include "config/write_ini.h"
 #include "os/os.h"
@@ -74,6 +75,9 @@ void ApplyHarbour(Settings& settings, const IniSection& section) {
             Form::kDropSlash);
   Take(section, "def_flags", settings.cHrbDefFlags);
   Take(section, "libs", settings.cHrbLibs);
+  if (const std::string* plain_c = Given(section, "plain_c")) {
+    settings.lPlainC = Lower(*plain_c) == "on";
+  }
 }
 
 void RegisterGuilib(Context& ctx, const IniSection& section) {
@@ -264,23 +268,27 @@ void READINI(Context& ctx, const std::string& name) {
     LoadIni(ctx, in_current, true);
     return;
   }
-  std::string in_program = os::ProgramDirectory() + name;
-  LoadIni(ctx, in_program, os::FileExists(in_program));
+  LoadIni(ctx, LocateIni(name, HostIniPlaces(ctx.platform())));
 }
 
 void LoadIni(Context& ctx, const std::string& path, bool exists) {
+  LoadIni(ctx, IniLocation{exists ? path : std::string(), path});
+}
+
+void LoadIni(Context& ctx, const IniLocation& location) {
   std::optional<IniFile> ini;
-  if (exists && IsTooLargeToRead(path)) {
+  const std::string& read = location.read;
+  if (!read.empty() && IsTooLargeToRead(read)) {
     // Neither read nor written back: the run stops.
-    MSGSTOP(ctx, path, kTooLargeTitle);
+    MSGSTOP(ctx, read, kTooLargeTitle);
     ctx.failed = true;
     return;
   }
-  if (exists) {
-    ini = INIREAD(path);
-    MSGINFO(ctx, "Read options from " + path + ctx.platform().cLineEnd);
+  if (!read.empty()) {
+    ini = INIREAD(read);
+    MSGINFO(ctx, "Read options from " + read + ctx.platform().cLineEnd);
   }
-  ctx.settings.cIniPath = path;
+  ctx.settings.cIniPath = location.write;
   if (ini && !ini->Empty()) {
     if (!ApplyFile(ctx, *ini)) return;  // refused: neither completed nor written back
   } else {

@@ -25,6 +25,9 @@ struct Settings {
   std::string cHrbBinPath;
   std::string cHrbIncPath;
   std::string cHrbDefFlags = "-n -q -w";
+  // plain_c=on: a build without Harbour sources needs neither Harbour nor
+  // the GUI library; written back only where set.
+  bool lPlainC = false;
 
   std::string cGuiId = "wendix";
   std::string cGuiPath;
@@ -48,6 +51,8 @@ struct Settings {
   std::string cViewExt;
 
   bool lCreateScr = false;
+  // -compdb: the build writes compile_commands.json instead of running.
+  bool lCompDb = false;
   std::string cScript;
   // The names of the variables the script sets, in the order it sets them.
   std::vector<std::string> aScriptVars;

@@ -2,8 +2,10 @@
 
 #include "config/compiler_keys.h"
 #include "config/context.h"
+#include "config/ini_location.h"
 #include "os/os.h"
 #include "process/messages.h"
+#include "util/paths.h"
 #include "util/strings.h"
 
 namespace tolvex {
@@ -50,6 +52,7 @@ void WriteHarbour(IniWriter& out, const Settings& settings) {
   out.Pair("harbour_include_path", settings.cHrbIncPath);
   out.Pair("def_flags", settings.cHrbDefFlags);
   out.Pair("libs", settings.cHrbLibs);
+  if (settings.lPlainC) out.Pair("plain_c", "on");
   out.Line("");
 }
 
@@ -86,6 +89,14 @@ void WriteView(IniWriter& out, const Settings& settings) {
   out.Line("");
 }
 
+// The user's directory for tolvex.ini is made when its file is first
+// written; no other directory is.
+void MakeUserConfigDirectory(const Context& ctx) {
+  const std::string dir = UserConfigDirectory(ctx.platform());
+  if (dir.empty() || !StartsWith(ctx.settings.cIniPath, dir)) return;
+  os::MakeDirectories(DROPSLASH(FileDirectory(ctx.settings.cIniPath)));
+}
+
 }  // namespace
 
 bool ISINIDATACHANGED(Context& ctx) {
@@ -118,6 +129,7 @@ std::string IniText(const Context& ctx) {
 void WRITEINI(Context& ctx) {
   std::string text = IniText(ctx);
   MSGINFO(ctx, "Update options in " + ctx.settings.cIniPath + ctx.platform().cLineEnd);
+  MakeUserConfigDirectory(ctx);
   // A link stays a link: the file it points to is the configuration.
   if (!os::ReplaceFileContent(ctx.settings.cIniPath, text, os::AtLink::kReplaceTarget)) {
     MSGSTOP(ctx, "Error. Can't write " + ctx.settings.cIniPath + ctx.platform().cLineEnd);

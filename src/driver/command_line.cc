@@ -7,6 +7,7 @@
 #include "process/messages.h"
 #include "toolchain/compiler.h"
 #include "toolchain/guilib.h"
+#include "util/command_words.h"
 #include "util/paths.h"
 #include "util/strings.h"
 
@@ -115,6 +116,11 @@ bool ApplyFlagOption(Context& ctx, CommandLine& cl, std::string_view text) {
     cl.project.gtLib = std::string(text);
   } else if (text == "mt") {
     cl.mt = true;
+  } else if (text == "inc") {
+    cl.inc = true;
+    cl.project.make = true;
+  } else if (text == "compdb") {
+    ctx.settings.lCompDb = true;
   } else {
     return false;
   }
@@ -252,12 +258,26 @@ std::vector<std::string> SplitResponseText(std::string_view text) {
   return pieces;
 }
 
+std::vector<std::string> EnvironmentOptions() {
+  std::vector<std::string> words;
+  for (const CommandWord& word : ParseCommandWords(os::GetEnv("TOLVEX_OPTIONS"))) {
+    std::string text;
+    // Nothing is run for a back-quoted part: it stays as written.
+    for (const WordPiece& piece : word.pieces) {
+      text += piece.kind == WordPiece::kText ? piece.text : "`" + piece.text + "`";
+    }
+    words.push_back(std::move(text));
+  }
+  return words;
+}
+
 bool ExpandArguments(Context& ctx, CommandLine& cl) {
   int expanded = 0;
   std::size_t i = 0;
   while (i < cl.arguments.size()) {
     const std::string& arg = cl.arguments[i];
-    if (StartsWith(arg, "-i")) {
+    // "-inc" is make mode, not the configuration file "nc".
+    if (StartsWith(arg, "-i") && arg != "-inc") {
       if (!TakeIniName(ctx, cl, arg)) return false;
     } else if (StartsWith(arg, "@")) {
       if (++expanded > kMaxResponseFiles) {

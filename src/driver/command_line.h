@@ -33,6 +33,9 @@ struct CommandLine {
   bool clean = false;
   bool mt = false;
   bool open = false;
+  // -inc: make mode for the build, a project file's and its sub-projects'
+  // included.
+  bool inc = false;
   std::optional<std::string> srcPath;
   Keywords keywords;
 };
@@ -40,6 +43,10 @@ struct CommandLine {
 // Cuts the joined text of a response file into arguments: at single
 // spaces, quoted stretches kept whole, up to the first empty piece.
 std::vector<std::string> SplitResponseText(std::string_view text);
+
+// The words of TOLVEX_OPTIONS, which go before the command line's own
+// arguments: cut at blanks, quotes grouping and removed, as a command.
+std::vector<std::string> EnvironmentOptions();
 
 // Each pass answers false when it stopped the run with a message.
 // First pass: expands "@file" arguments and takes "-i" / "-ini=".

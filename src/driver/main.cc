@@ -27,6 +27,11 @@ const FileEntry* ChooseProjectFile(CommandLine& cl) {
   return &cl.project.files.back();
 }
 
+void SetMakeMode(WdProject& project) {
+  project.lMake = true;
+  for (const std::unique_ptr<WdProject>& sub : project.aProjects) SetMakeMode(*sub);
+}
+
 // Creates the main project from a project file or from the files and
 // options, and builds it.
 void BuildMainProject(Context& ctx, CommandLine& cl) {
@@ -49,6 +54,7 @@ void BuildMainProject(Context& ctx, CommandLine& cl) {
     return;
   }
   if (cl.mt) project->lMt = true;
+  if (cl.inc) SetMakeMode(*project);
   ctx.settings.oPrj = project.get();
   project->Build(ctx, cl.clean);
   ctx.settings.oPrj = nullptr;
@@ -59,6 +65,8 @@ void Run(Context& ctx, CommandLine& cl) {
   READINI(ctx, cl.iniName);
   if (ctx.failed) return;
   if (!ApplyOptions(ctx, cl) || !CollectFiles(ctx, cl)) return;
+  // The database needs the names the build uses, not a script's references.
+  if (ctx.settings.lCompDb) ctx.settings.lCreateScr = false;
   if (cl.project.files.empty()) {
     ctx.console.Write(UsageText(ctx.settings));
     return;

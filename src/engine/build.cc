@@ -7,6 +7,7 @@
 
 #include "engine/build_run.h"
 #include "engine/check_options.h"
+#include "engine/compdb_writer.h"
 #include "engine/compile_phases.h"
 #include "engine/compiler_environment.h"
 #include "engine/link_phases.h"
@@ -43,10 +44,16 @@ void ApplyGtLibFlags(WdProject& project) {
   if (project.lGuiLib) project.lGuiLinkFlag = true;
 }
 
+// plain_c=on: a project without Harbour sources is a plain C program,
+// built without Harbour and without the GUI library.
+bool IsPlainC(const Context& ctx, const WdProject& project) {
+  return ctx.settings.lPlainC && !project.lHarbour;
+}
+
 // A GUI library problem does not matter to a build without the library.
 void CheckTools(Context& ctx, const WdProject& project) {
   std::string message;
-  const int result = CHECKOPTIONS(ctx, project, message);
+  const int result = CHECKOPTIONS(ctx, project, message, !IsPlainC(ctx, project));
   if (result == kCheckOk || (result == kCheckGuiLib && !project.lGuiLib)) return;
   MSGSTOP(ctx, message + ctx.platform().cLineEnd + "Check your tolvex.ini", "Wrong options");
   FPATHS();
@@ -148,6 +155,7 @@ std::string BuildTree(Context& ctx, WdProject& project, StepRunner& runner, Make
   if (!lSub && !lClean && !CheckTargets(ctx, project)) return "";
   BuildRun run(ctx, project, runner);
   run.make = &make;
+  if (IsPlainC(ctx, project)) project.lGuiLib = false;
   ApplyGtLibFlags(project);
   if (!lSub && !lClean) CheckTools(ctx, project);
   if (!lSub) SetCompilerEnvironment(run);
@@ -178,6 +186,7 @@ std::string BuildTree(Context& ctx, WdProject& project, StepRunner& runner, Make
 // A parallel build does without the progress pauses, and an interruption
 // ends its tools as well.
 std::unique_ptr<StepRunner> MakeStepRunner(Context& ctx) {
+  if (ctx.settings.lCompDb) return std::make_unique<CompDbWriter>();
   if (ctx.settings.lCreateScr) return std::make_unique<ScriptWriter>();
   const int jobs = ctx.settings.nJobs;
   if (jobs == 0) return std::make_unique<SerialRunner>();
@@ -193,7 +202,7 @@ std::string BuildProject(Context& ctx, WdProject& project, StepRunner& runner, b
   // Make mode's knowledge of headers and commands serves the sub-projects
   // too, so that each header is read once.
   MakeState make(ENVVARSTRAN(ctx, ctx.settings.cHrbIncPath), ctx.platform().lUnix,
-                 !ctx.settings.lCreateScr);
+                 !ctx.settings.lCreateScr && !ctx.settings.lCompDb);
   return BuildTree(ctx, project, runner, make, lClean, lSub);
 }
 

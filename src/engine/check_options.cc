@@ -24,12 +24,12 @@ int Fail(std::string& message, std::string text, int result) {
   return result;
 }
 
-int CheckHarbourAndGuiInclude(Context& ctx, std::string& message) {
+int CheckHarbourAndGuiInclude(Context& ctx, std::string& message, bool harbour) {
   const Settings& s = ctx.settings;
-  if (!HoldsFile(ctx, s.cHrbBinPath, "harbour" + s.cExeExt(), true)) {
+  if (harbour && !HoldsFile(ctx, s.cHrbBinPath, "harbour" + s.cExeExt(), true)) {
     return Fail(message, "Empty or wrong harbour executables path", kCheckHarbour);
   }
-  if (!HoldsFile(ctx, s.cHrbIncPath, "hbsetup.ch", true)) {
+  if (harbour && !HoldsFile(ctx, s.cHrbIncPath, "hbsetup.ch", true)) {
     return Fail(message, "Empty or wrong harbour include path", kCheckHarbour);
   }
   if (s.cGuiId == "wendix" && !HoldsFile(ctx, s.cGuiIncPath, "wendix.ch", false)) {
@@ -39,7 +39,7 @@ int CheckHarbourAndGuiInclude(Context& ctx, std::string& message) {
 }
 
 int CheckCompiler(Context& ctx, const WdProject& project, const CompilerRow& row,
-                  std::string& message) {
+                  std::string& message, bool harbour) {
   const Settings& s = ctx.settings;
   const HCompiler& comp = *project.oComp;
   const std::string gui_lib_file = Column(row, kColGuiLibFile);
@@ -51,7 +51,8 @@ int CheckCompiler(Context& ctx, const WdProject& project, const CompilerRow& row
   if (!HoldsFile(ctx, comp.cPath, CompilerExecutable(comp, row, ctx.platform()), true)) {
     return Fail(message, "Empty or wrong " + comp.id + " path", kCheckCompiler);
   }
-  if (!project.lLib && !HoldsFile(ctx, comp.cPathHrbLib, Column(row, kColVmLibFile), true)) {
+  if (harbour && !project.lLib &&
+      !HoldsFile(ctx, comp.cPathHrbLib, Column(row, kColVmLibFile), true)) {
     return Fail(message, "Empty or wrong " + comp.id + " harbour libraries path", kCheckHarbour);
   }
   return kCheckOk;
@@ -59,12 +60,13 @@ int CheckCompiler(Context& ctx, const WdProject& project, const CompilerRow& row
 
 }  // namespace
 
-int CHECKOPTIONS(Context& ctx, const WdProject& project, std::string& message) {
-  int result = CheckHarbourAndGuiInclude(ctx, message);
+int CHECKOPTIONS(Context& ctx, const WdProject& project, std::string& message,
+                 bool harbour) {
+  int result = CheckHarbourAndGuiInclude(ctx, message, harbour);
   if (result != kCheckOk) return result;
   const CompilerRow* row = ToolRow(*project.oComp);
   if (!row) return kCheckOk;
-  return CheckCompiler(ctx, project, *row, message);
+  return CheckCompiler(ctx, project, *row, message, harbour);
 }
 
 }  // namespace tolvex

@@ -12,6 +12,9 @@ enum CheckResult { kCheckOk = 0, kCheckHarbour = 1, kCheckGuiLib = 2, kCheckComp
 
 // 0 when every tool is where the settings say; else 1 (Harbour), 2 (GUI
 // library) or 3 (C compiler), with `message` telling which path is wrong.
-int CHECKOPTIONS(Context& ctx, const WdProject& project, std::string& message);
+// `harbour`: false for a plain C build (plain_c=on), which leaves out the
+// Harbour directories and libraries.
+int CHECKOPTIONS(Context& ctx, const WdProject& project, std::string& message,
+                 bool harbour = true);
 
 }  // namespace tolvex

@@ -121,7 +121,8 @@ void HarbourPhase(BuildRun& run) {
 void CPhase(BuildRun& run) {
   const WdProject& project = run.project;
   const std::string& obj_ext = run.comp.cObjExt;
-  const std::string launcher = LauncherPrefix(run);
+  // A compilation database names the compiler itself, as its readers need.
+  const std::string launcher = run.ctx.settings.lCompDb ? std::string() : LauncherPrefix(run);
   const std::string prepared = CompileTemplate(run);
   for (const FileEntry& entry : project.aFiles) {
     const std::string source = PS(entry.path, run.ctx.platform());
@@ -142,6 +143,7 @@ void CPhase(BuildRun& run) {
     // The build script compiles every C file, whatever is up to date now.
     step.scripted_always = true;
     step.may_run_remotely = true;
+    step.compiles_c = true;
     run.Submit(std::move(step));
     run.objects.push_back(target);
   }

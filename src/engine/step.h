@@ -53,6 +53,8 @@ struct Step {
   // launcher), so a parallel build may run more of these than there are
   // cores here.
   bool may_run_remotely = false;
+  // A C compile: what a compilation database (-compdb) records.
+  bool compiles_c = false;
   // When the step is reached and not left out, before its command runs or
   // goes into the script.
   std::function<void()> before;

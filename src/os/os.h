@@ -25,6 +25,9 @@ bool FileExists(const std::string& name);
 // mask's name pattern, in the system's listing order (sorted on Unix).
 std::vector<std::string> ListDirectory(const std::string& mask);
 bool IsDirectory(const std::string& path);
+// True when this process may create files in the directory: the test that
+// tells an installed program's directory (/usr/bin) from one of its user's.
+bool IsWritableDirectory(const std::string& path);
 // Creates the directory and every missing parent; true when it exists after.
 bool MakeDirectories(const std::string& path);
 bool RemoveFile(const std::string& path);
@@ -121,6 +124,12 @@ std::size_t MaxCommandLength();
 // it is longer than MaxCommandLength(), or (Linux) one of its words is
 // longer than a single argument may be. nullopt when neither.
 std::optional<std::string> CommandLineTooLong(const std::string& command_line);
+
+// The arguments the program of the command line would be given, without
+// starting it: on POSIX its words, with back-quoted parts run as a build
+// runs them (their standard error dropped); on Windows as the program's C
+// runtime reads them.
+std::vector<std::string> CommandArguments(const std::string& command_line);
 
 // Runs one command line with no standard input, standard output and
 // standard error joined in one pipe, in a console of its own, hidden.

@@ -182,6 +182,10 @@ bool IsDirectory(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool IsWritableDirectory(const std::string& path) {
+  return !path.empty() && ::access(path.c_str(), W_OK | X_OK) == 0;
+}
+
 bool MakeDirectories(const std::string& path) {
   if (path.empty()) return false;
   for (std::size_t slash = path.find('/', 1); slash != std::string::npos;

@@ -179,6 +179,20 @@ bool IsDirectory(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// Windows grants the right through ACLs that no attribute shows: a file made
+// there, and gone when closed, is the one test that answers.
+bool IsWritableDirectory(const std::string& path) {
+  const std::string directory = WithoutTrailingSeparators(path);
+  if (!IsDirectory(directory)) return false;
+  const std::string probe =
+      directory + "\\.tolvex-probe-" + std::to_string(GetCurrentProcessId());
+  HANDLE file = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
+  return true;
+}
+
 bool MakeDirectories(const std::string& path) {
   std::string directory = WithoutTrailingSeparators(path);
   if (directory.empty()) return false;

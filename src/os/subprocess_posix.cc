@@ -287,6 +287,10 @@ std::optional<std::string> CommandLineTooLong(const std::string& command_line) {
          " bytes, more than the system accepts (" + std::to_string(limit) + ")";
 }
 
+std::vector<std::string> CommandArguments(const std::string& command_line) {
+  return Arguments(command_line, [](std::string_view) {});
+}
+
 RunStatus RunCommand(const std::string& command_line, OutputSink& output, int* exit_code) {
   std::vector<std::string> arguments =
       Arguments(command_line, [&output](std::string_view bytes) { CopyTo(output, bytes); });

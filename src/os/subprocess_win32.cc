@@ -5,6 +5,7 @@
 
 #include "os/interrupt_win32.h"
 #include "os/windows_api.h"
+#include "util/command_words.h"
 
 #include <mutex>
 #include <string>
@@ -87,6 +88,10 @@ std::optional<std::string> CommandLineTooLong(const std::string& command_line) {
   return "Error: the command is " + std::to_string(command_line.size()) +
          " characters long, more than the system accepts (" +
          std::to_string(MaxCommandLength()) + ")";
+}
+
+std::vector<std::string> CommandArguments(const std::string& command_line) {
+  return SplitWindowsCommandLine(command_line);
 }
 
 RunStatus RunCommand(const std::string& command_line, OutputSink& output, int* exit_code) {

@@ -80,10 +80,12 @@ std::string WithSeparator(std::string path, char sep) {
 
 // The first of the family's directories that holds Harbour's virtual
 // machine library; the row's own when none does. The directories are
-// written with `sep`.
+// written with `sep`. Without a Harbour root there is none: a bare
+// sub-directory written back would stay in tolvex.ini and hide the root that
+// a later run finds.
 std::string HarbourLibraryDirectory(const CompilerRow& row, const std::string& root, char sep) {
+  if (IsEmpty(root)) return "";
   const std::string own = root + WithSeparator(Column(row, kColHrbLibSub), sep);
-  if (IsEmpty(root)) return own;
   const std::string vm_lib = sep + std::string(Column(row, kColVmLibFile));
   if (os::FileExists(own + vm_lib)) return own;
   for (const OtherLibraryDirectories& others : kOtherLibraryDirectories) {

@@ -140,6 +140,35 @@ std::string QuoteWindowsWord(std::string_view text, bool always) {
   return quoted + "\"";
 }
 
+std::vector<std::string> SplitWindowsCommandLine(std::string_view line) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  auto blank = [&line](std::size_t at) { return line[at] == ' ' || line[at] == '\t'; };
+  while (true) {
+    while (i < line.size() && blank(i)) ++i;
+    if (i == line.size()) return words;
+    std::string word;
+    bool quoted = false;
+    for (; i < line.size() && (quoted || !blank(i)); ++i) {
+      std::size_t backslashes = 0;
+      while (i < line.size() && line[i] == '\\') ++backslashes, ++i;
+      if (i < line.size() && line[i] == '"') {
+        word.append(backslashes / 2, '\\');
+        if (backslashes % 2 == 1) {
+          word.push_back('"');
+        } else {
+          quoted = !quoted;
+        }
+        continue;
+      }
+      word.append(backslashes, '\\');
+      if (i == line.size() || (!quoted && blank(i))) break;
+      word.push_back(line[i]);
+    }
+    words.push_back(std::move(word));
+  }
+}
+
 std::string QuoteWord(std::string_view text) {
   if (!text.empty() && text.find_first_of(" \t\r\n'\"`") == std::string_view::npos) {
     return std::string(text);

@@ -49,4 +49,10 @@ std::string QuoteWord(std::string_view text);
 // `always`: in double quotes even without a blank.
 std::string QuoteWindowsWord(std::string_view text, bool always = false);
 
+// The arguments a Windows program's C runtime reads from its command line:
+// words end at blanks outside double quotes; 2n backslashes before a quote
+// give n and the quote groups, 2n+1 give n and a literal quote; other
+// backslashes are literal. The inverse of QuoteWindowsWord.
+std::vector<std::string> SplitWindowsCommandLine(std::string_view line);
+
 }  // namespace tolvex

@@ -55,6 +55,17 @@ TEST(Configuration, TakesHarbourFromTheEnvironmentAsGiven) {
             WrittenIni({hb, hb + kSep + "bin", hb + kSep + "include", ""}));
 }
 
+// A first run without any Harbour leaves the Harbour paths empty, so that
+// the run that finds Harbour fills them all, its library directory included.
+TEST(Configuration, ARunWithoutHarbourLeavesItsPathsForALaterRunToFill) {
+  Sandbox box;
+  box.Run({});
+  const std::string hb = box.Path("harbour");
+  box.Run({}, {{"HB_PATH", hb}});
+  EXPECT_EQ(box.Read("prog/tolvex.ini"),
+            WrittenIni({hb, hb + kSep + "bin", hb + kSep + "include", ""}));
+}
+
 TEST(Configuration, AFileInTheCurrentDirectoryComesFirst) {
   Sandbox box;
   box.Write("prog/tolvex.ini", "[VIEW]\nfont=from program\n");
@@ -105,7 +116,7 @@ TEST(Configuration, AHandWrittenCompilerSectionIsCompleted) {
   EXPECT_EQ(box.Run({}).output, ReadOptions(ini) + UpdateOptions(ini) + UsageText());
   const std::string text = box.Read("prog/tolvex.ini");
   EXPECT_NE(text.find(Lines("\n[C_COMPILER]\nid=own\nfamily=mingw\nbin_path=" +
-                            box.Path("cc") + "\nharbour_lib_path=\\lib\\win\\mingw\n")),
+                            box.Path("cc") + "\nharbour_lib_path=\n")),
             std::string::npos);
   EXPECT_NE(text.find(Lines("-liphlpapi -lmpr\nenv_1=TOOLS=on\n\n[VIEW]\n")), std::string::npos);
   EXPECT_EQ(text.find("lost"), std::string::npos);

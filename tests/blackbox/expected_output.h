@@ -78,6 +78,11 @@ struct Found {
   std::string compilers;    // directory of the default compilers, "" when not found
 };
 
+// A directory below the Harbour root; none without a root.
+inline std::string UnderRoot(const std::string& root, const std::string& sub) {
+  return root.empty() ? std::string() : root + sub;
+}
+
 // The tolvex.ini written by a run that found `found` and nothing else.
 inline std::string WrittenIni(const Found& found) {
   std::string text =
@@ -110,7 +115,7 @@ inline std::string WrittenIni(const Found& found) {
       "id=bcc\n"
       "family=bcc\n"
       "bin_path=" + found.compilers + "\n"
-      "harbour_lib_path=" + found.harbour + "\\lib\\win\\bcc\n"
+      "harbour_lib_path=" + UnderRoot(found.harbour, "\\lib\\win\\bcc") + "\n"
       "def_cflags=-c -d -w -O2\n"
       "def_linkflags=-Gn -aa -Tpe c0w32.obj\n"
       "def_linkflagscons=-Gn -ap c0x32.obj\n"
@@ -123,7 +128,7 @@ inline std::string WrittenIni(const Found& found) {
       "id=mingw\n"
       "family=mingw\n"
       "bin_path=" + found.compilers + "\n"
-      "harbour_lib_path=" + found.harbour + "\\lib\\win\\mingw\n"
+      "harbour_lib_path=" + UnderRoot(found.harbour, "\\lib\\win\\mingw") + "\n"
       "def_cflags=-c -Wall\n"
       "def_linkflags=-Wall -mwindows\n"
       "def_linkflagscons=-Wall\n"
@@ -137,7 +142,7 @@ inline std::string WrittenIni(const Found& found) {
       "id=gcc\n"
       "family=gcc\n"
       "bin_path=" + found.compilers + "\n"
-      "harbour_lib_path=" + found.harbour + "/lib/linux/gcc\n"
+      "harbour_lib_path=" + UnderRoot(found.harbour, "/lib/linux/gcc") + "\n"
       "def_cflags=-c -Wall -Wunused `pkg-config --cflags gtk+-2.0`\n"
       "def_linkflags=`pkg-config --libs gtk+-2.0`\n"
       "def_linkflagscons=\n"

@@ -52,7 +52,8 @@ TEST(Readme, ShowsTheUsageTextThatTolvexcPrints) {
 // Copies an example into a sandbox, builds it there as the README says and
 // runs the program.
 std::string BuildExampleAndRun(Sandbox& box, const std::string& example,
-                               const std::vector<std::string>& args) {
+                               const std::vector<std::string>& args,
+                               std::string* build_output = nullptr) {
   std::filesystem::copy(std::string(TOLVEX_SOURCE_DIR) + "/examples/" + example, box.Path("work"),
                         std::filesystem::copy_options::recursive);
   const std::map<std::string, std::string> env = {{"PATH", "/usr/bin:/bin"}};
@@ -60,6 +61,7 @@ std::string BuildExampleAndRun(Sandbox& box, const std::string& example,
   EXPECT_EQ(run.exit_code, 0) << run.output;
   EXPECT_NE(run.output.find("=== hello created successfully! ==="), std::string::npos)
       << run.output;
+  if (build_output != nullptr) *build_output = run.output;
   std::string said;
   int status = -1;
   os::RunCommand(box.Path("work/hello"), [&](std::string_view chunk) { said.append(chunk); },
@@ -75,7 +77,14 @@ bool HasGcc() {
 TEST(Readme, HelloExampleBuildsWithItsOwnConfiguration) {
   if (!HasGcc()) GTEST_SKIP() << "no gcc in /usr/bin";
   Sandbox box;
-  EXPECT_EQ(BuildExampleAndRun(box, "hello", {"hello.c", "greet.c"}), "Hello from Tolvex!\n");
+  std::string output;
+  EXPECT_EQ(BuildExampleAndRun(box, "hello", {"hello.c", "greet.c"}, &output),
+            "Hello from Tolvex!\n");
+  // A plain C program: no Harbour to check, no GUI library.
+  EXPECT_EQ(output.find("Wrong options"), std::string::npos) << output;
+  EXPECT_NE(output.find(Lines("\nHarbour: No Guilib: No BuildRes: No GuiFlags: No Mt mode:No\n")),
+            std::string::npos)
+      << output;
   // Its tolvex.ini holds everything the run needs, so it is left as it was.
   EXPECT_EQ(box.Read("work/tolvex.ini"), ReadSourceFile("examples/hello/tolvex.ini"));
 }

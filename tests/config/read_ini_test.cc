@@ -95,7 +95,8 @@ TEST_F(LoadIniTest, WithoutAFileRegistersTheDefaultsOfThePlatform) {
   EXPECT_EQ(console.text.find("Read options from "), std::string::npos);
   Load(std::nullopt, Platform::Unix());
   EXPECT_EQ(CompilerIds(), "gcc/gcc");
-  EXPECT_EQ(ctx->compilers.aList.front()->cPathHrbLib, "/lib/linux/gcc");
+  // Without a Harbour root there is no Harbour library directory to derive.
+  EXPECT_EQ(ctx->compilers.aList.front()->cPathHrbLib, "");
 }
 
 TEST_F(LoadIniTest, AppliesTheHarbourSectionWithoutRegardToCase) {

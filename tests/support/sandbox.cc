@@ -32,7 +32,8 @@ constexpr const char* kExeExt = "";
 #endif
 
 // Variables a run must not inherit from the machine.
-const char* const kClearedVariables[] = {"HB_PATH", "HB_ROOT", "LIBPATH", "LIB", "INCLUDE"};
+const char* const kClearedVariables[] = {"HB_PATH", "HB_ROOT", "LIBPATH", "LIB", "INCLUDE",
+                                         "TOLVEX_OPTIONS"};
 
 std::string UniqueName() {
   std::random_device device;
