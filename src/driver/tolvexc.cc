@@ -3,10 +3,16 @@
 
 #include "config/context.h"
 #include "driver/main.h"
+#include "os/os.h"
 
+// An interruption ends the running tools and the program only once what
+// they half wrote is gone; one that came while no tool ran ends it here.
 int main(int argc, char** argv) {
+  tolvex::os::CatchInterrupts();
   tolvex::StdoutConsole console;
   tolvex::Context ctx(tolvex::Platform::Host(), console);
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  return tolvex::MAIN(ctx, std::move(arguments));
+  const int status = tolvex::MAIN(ctx, std::move(arguments));
+  if (tolvex::os::Interrupted()) tolvex::os::ExitInterrupted();
+  return status;
 }

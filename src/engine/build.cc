@@ -175,14 +175,12 @@ std::string BuildTree(Context& ctx, WdProject& project, StepRunner& runner, Make
 
 }  // namespace
 
-// A parallel build does without the progress pauses, and an interruption
-// ends its tools as well.
+// A parallel build does without the progress pauses.
 std::unique_ptr<StepRunner> MakeStepRunner(Context& ctx) {
   if (ctx.settings.lCreateScr) return std::make_unique<ScriptWriter>();
   const int jobs = ctx.settings.nJobs;
   if (jobs == 0) return std::make_unique<SerialRunner>();
   ctx.lPauses = false;
-  os::CatchInterrupts();
   const ParallelLimits limits{jobs, std::min(jobs, os::ProcessorCount())};
   return std::make_unique<ParallelRunner>(
       ctx.console, limits, [](const Step& step) { return RunTool(step.command); });

@@ -93,7 +93,7 @@ std::size_t ParallelRunner::StartsAfter(const BuildRun& run, const Step& step,
 
 void ParallelRunner::Advance(BuildRun& run) {
   CollectEnded();
-  if (os::Interrupted()) StopInterrupted();
+  if (os::Interrupted()) StopInterrupted(run);
   bool progressed = true;
   while (progressed) {
     progressed = ReportReady(run);
@@ -205,16 +205,17 @@ void ParallelRunner::LeaveUnreached(const BuildRun& run, Entry& entry) {
 
 // The tools have been told to end: once they have, nothing they left
 // half-written may stay to pass for up to date.
-void ParallelRunner::StopInterrupted() {
+void ParallelRunner::StopInterrupted(BuildRun& run) {
   status_.Erase();
   while (running_ > 0) {
     AwaitEnd();
     CollectEnded();
   }
+  std::vector<const Step*> unreported;
   for (std::size_t i = next_report_; i < entries_.size(); ++i) {
-    if (entries_[i].state == State::kEnded) RemoveOutputs(entries_[i].step);
+    if (entries_[i].state == State::kEnded) unreported.push_back(&entries_[i].step);
   }
-  os::ExitInterrupted();
+  tolvex::StopInterrupted(run, unreported);
 }
 
 void ParallelRunner::ShowStatus() {

@@ -61,7 +61,7 @@ class ParallelRunner : public StepRunner {
   void AwaitEnd();
   void Report(BuildRun& run, Entry& entry);
   void LeaveUnreached(const BuildRun& run, Entry& entry);
-  [[noreturn]] void StopInterrupted();
+  [[noreturn]] void StopInterrupted(BuildRun& run);
   void ShowStatus();
   void JoinAll();
 

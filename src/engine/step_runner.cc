@@ -80,6 +80,14 @@ void CompleteStep(BuildRun& run, Step& step, bool ran) {
   if (ran) run.erase.insert(run.erase.end(), step.temporary.begin(), step.temporary.end());
 }
 
+void StopInterrupted(BuildRun& run, const std::vector<const Step*>& unreported) {
+  for (const Step* step : unreported) {
+    for (const std::string& output : step->outputs) os::RemoveFile(output);
+  }
+  for (const std::string& file : run.erase) os::RemoveFile(file);
+  os::ExitInterrupted();
+}
+
 std::string StepRunner::Word(const BuildRun& run, const std::string& path) const {
   return run.ctx.platform().lUnix ? QuoteWord(path) : QuoteWindowsWord(path);
 }

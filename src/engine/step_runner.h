@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/step.h"
 
@@ -55,5 +56,11 @@ void ReportStepResult(BuildRun& run, Step& step, const StepResult& result);
 // For a step that succeeded or was left out: its `done`; a step that ran
 // puts its temporary files on the erase list.
 void CompleteStep(BuildRun& run, Step& step, bool ran);
+// After an interruption, once the tools have ended: the outputs of the
+// steps that ran and were not reported go (a make-mode build must not take
+// a half-written one as up to date), the run's temporary files go (the
+// response file among them), and the program ends as the signal would have
+// ended it.
+[[noreturn]] void StopInterrupted(BuildRun& run, const std::vector<const Step*>& unreported);
 
 }  // namespace tolvex
