@@ -15,7 +15,10 @@
 // tools that run at once end in a shuffled order. With FAKE_SLEEP_ON set,
 // a tool one of whose arguments ends with that text writes half of its
 // output, logs "sleeping <its pid> <its parent's pid>", sleeps
-// FAKE_SLEEP_MS and then goes on.
+// FAKE_SLEEP_MS (or, with FAKE_SLEEP_UNTIL set, until the file it names
+// exists) and then goes on; with FAKE_LEAVE_CHILD set as well (POSIX), it
+// leaves that wait to a child that holds its standard output and logs
+// "child <pid>", and ends at once.
 #include <cctype>
 #include <cstdio>
 #include <chrono>
@@ -222,6 +225,8 @@ bool AnyArgumentEndsWith(const Args& args, const char* setting) {
   return false;
 }
 
+void SleepMs(long ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
 // A tool caught in the middle of its work: the file is there, unfinished.
 void SleepHalfDone(const std::string& tool, const Args& args) {
   std::string text;
@@ -235,11 +240,22 @@ void SleepHalfDone(const std::string& tool, const Args& args) {
 #endif
     std::ofstream(log, std::ios::binary | std::ios::app) << "sleeping " << pid << " " << parent << "\n";
   }
+#ifndef _WIN32
+  if (std::getenv("FAKE_LEAVE_CHILD")) {
+    const pid_t child = ::fork();
+    if (child != 0) std::exit(0);
+    if (const char* log = std::getenv("FAKE_LOG")) {
+      std::ofstream(log, std::ios::binary | std::ios::app) << "child " << ::getpid() << "\n";
+    }
+  }
+#endif
+  if (const char* until = std::getenv("FAKE_SLEEP_UNTIL")) {
+    while (!std::filesystem::exists(until)) SleepMs(10);
+    return;
+  }
   const char* ms = std::getenv("FAKE_SLEEP_MS");
   std::this_thread::sleep_for(std::chrono::milliseconds(ms ? std::atol(ms) : 0));
 }
-
-void SleepMs(long ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 void Shuffle(const Args& args) {
   if (!std::getenv("FAKE_SHUFFLE")) return;
