@@ -92,6 +92,10 @@ std::string StepRunner::Word(const BuildRun& run, const std::string& path) const
   return run.ctx.platform().lUnix ? QuoteWord(path) : QuoteWindowsWord(path);
 }
 
+std::string StepRunner::PathWord(const BuildRun& run, const std::string& path) const {
+  return path.find_first_of(" \t'\"`") == std::string::npos ? path : Word(run, path);
+}
+
 void StepRunner::SetVariable(BuildRun&, std::string_view, std::string_view) {}
 
 void StepRunner::EndProject(BuildRun& run, bool lSub) {

@@ -36,6 +36,10 @@ class StepRunner {
   // quotes or back quotes in single quotes; on Windows, a name with blanks
   // in double quotes); other names byte for byte.
   virtual std::string Word(const BuildRun& run, const std::string& path) const;
+  // A program or directory from the configuration as one word: for the
+  // command runner quoted only when it holds a blank or a quote, so that
+  // every other one stays byte for byte.
+  virtual std::string PathWord(const BuildRun& run, const std::string& path) const;
 };
 
 // Shared by every runner that runs tools, so that each reports a step with
