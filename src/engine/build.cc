@@ -91,10 +91,6 @@ void NeedDirectories(BuildRun& run) {
   if (!IsEmpty(run.project.cOutPath)) run.runner.NeedDirectory(run, run.project.cOutPath);
 }
 
-bool IsSourceExtension(const std::string& ext, const HCompiler& comp) {
-  return ext == ".prg" || ext == ".c" || ext == ".cpp" || ext == ".rc" || ext == comp.cObjExt;
-}
-
 bool CheckExtensions(Context& ctx, const WdProject& project) {
   for (const FileEntry& entry : project.aFiles) {
     if (!IsSourceExtension(Lower(FileExtension(entry.path)), *project.oComp)) {
