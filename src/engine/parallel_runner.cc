@@ -129,11 +129,16 @@ bool ParallelRunner::ReportReady(BuildRun& run) {
 }
 
 // Starts the waiting steps whose turn has come, earliest first, while there
-// is room.
+// is room. A step that ends before its turn to be reported holds its whole
+// output until then, so none starts more than kAheadPerJob places per job
+// after the next to report: what waits is bounded by the job count, not by
+// the build (behind one slow first compile, thousands of outputs).
 bool ParallelRunner::StartReady(BuildRun& run) {
   if (run.failed) return false;
   bool started = false;
-  for (std::size_t i = next_report_; i < entries_.size() && running_ < limits_.jobs; ++i) {
+  const std::size_t end =
+      std::min(entries_.size(), next_report_ + kAheadPerJob * static_cast<std::size_t>(limits_.jobs));
+  for (std::size_t i = next_report_; i < end && running_ < limits_.jobs; ++i) {
     Entry& entry = entries_[i];
     if (entry.state == State::kEnded && MayHaveFailed(entry.result)) break;
     if (entry.state != State::kWaiting || entry.after > next_report_) continue;

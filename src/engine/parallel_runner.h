@@ -40,6 +40,9 @@ class ParallelRunner : public StepRunner {
   void Submit(BuildRun& run, Step step) override;
   void Wait(BuildRun& run) override;
 
+  // How far ahead of the next step to report a step may start, per job.
+  static constexpr std::size_t kAheadPerJob = 4;
+
  private:
   enum class State { kWaiting, kRunning, kEnded, kLeftOut, kDone };
   struct Entry {

@@ -358,5 +358,47 @@ TEST(ParallelRunnerLimitTest, StepsThatMustRunHereKeepToTheLocalLimit) {
   EXPECT_LE(most_local.load(), 2);
 }
 
+// Behind one slow first step, the steps after it end and hold their output
+// until the first is reported: only a few per job may start meanwhile, so
+// that the memory held is bounded by the job count, not by the build.
+TEST(ParallelRunnerLimitTest, NoStepStartsFarAheadOfTheNextToReport) {
+  constexpr int kJobs = 2;
+  const Scenario scenario{"Ahead", ManyFiles(0, 60), {}};
+  std::mutex mutex;
+  std::condition_variable changed;
+  int others_started = 0;
+  int others_ended = 0;
+  int started_behind_first = 0;
+  ScriptedTools scripted;
+  Workspace workspace(scenario);
+  ParallelRunner runner(workspace.console, {kJobs, kJobs}, [&](const Step& step) {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (step.title == "c0.c") {
+      // Until the others stop starting: each that started has ended, and
+      // no other starts for a while after.
+      for (int seen = -1; seen != others_started;) {
+        seen = others_started;
+        changed.wait(lock, [&] { return others_ended == others_started; });
+        changed.wait_for(lock, std::chrono::milliseconds(200),
+                         [&] { return others_started != seen; });
+      }
+      started_behind_first = others_started;
+    } else {
+      ++others_started;
+      changed.notify_all();
+    }
+    lock.unlock();
+    StepResult result = scripted.Run(step);
+    lock.lock();
+    if (step.title != "c0.c") ++others_ended;
+    changed.notify_all();
+    return result;
+  });
+  const Outcome outcome = workspace.Build(runner);
+  EXPECT_FALSE(outcome.failed) << outcome;
+  EXPECT_GE(started_behind_first, kJobs - 1);
+  EXPECT_LE(started_behind_first, 4 * kJobs);  // as the README promises
+}
+
 }  // namespace
 }  // namespace tolvex::testing
