@@ -1,6 +1,7 @@
 #include "engine/parallel_runner.h"
 
 #include <algorithm>
+#include <system_error>
 
 #include "config/context.h"
 #include "engine/build_run.h"
@@ -165,13 +166,46 @@ void ParallelRunner::Start(BuildRun& run, Entry& entry) {
   ++running_;
   if (!step.may_run_remotely) ++running_local_;
   last_started_ = StatusName(step);
-  Entry* running = &entry;  // a deque keeps its elements in place as it grows
-  entry.worker = std::thread([this, running] {
-    running->result = execute_(running->step);
+  {
     std::lock_guard<std::mutex> lock(mutex_);
+    ++tools_running_;
+  }
+  Entry* running = &entry;  // a deque keeps its elements in place as it grows
+  auto work = [this, running] {
+    StepResult result = execute_(running->step);
+    while (!result.started && !result.ran_out.empty() && AwaitRoom()) {
+      result = execute_(running->step);
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    running->result = std::move(result);
+    --tools_running_;
+    ++tool_ends_;
     ended_.push_back(running);
     ended_signal_.notify_one();
+    room_signal_.notify_all();
+  };
+  // Out of threads, the step runs here: slower, but it runs.
+  try {
+    entry.worker = std::thread(work);
+  } catch (const std::system_error&) {
+    work();
+  }
+}
+
+// A tool that found the system out of descriptors or processes waits for
+// another to end and tries again; with none other running (those that wait
+// so run nothing) it has failed.
+bool ParallelRunner::AwaitRoom() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (os::Interrupted() || tools_running_ - waiting_for_room_ <= 1) return false;
+  ++waiting_for_room_;
+  room_signal_.notify_all();
+  const std::size_t seen = tool_ends_;
+  room_signal_.wait(lock, [&] {
+    return tool_ends_ != seen || tools_running_ - waiting_for_room_ <= 0;
   });
+  --waiting_for_room_;
+  return true;
 }
 
 void ParallelRunner::CollectEnded() {
@@ -181,7 +215,7 @@ void ParallelRunner::CollectEnded() {
     ended.swap(ended_);
   }
   for (Entry* entry : ended) {
-    entry->worker.join();
+    if (entry->worker.joinable()) entry->worker.join();
     entry->state = State::kEnded;
     --running_;
     if (!entry->step.may_run_remotely) --running_local_;

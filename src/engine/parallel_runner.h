@@ -60,6 +60,7 @@ class ParallelRunner : public StepRunner {
   bool ReportReady(BuildRun& run);
   bool StartReady(BuildRun& run);
   void Start(BuildRun& run, Entry& entry);
+  bool AwaitRoom();
   void CollectEnded();
   void AwaitEnd();
   void Report(BuildRun& run, Entry& entry);
@@ -89,6 +90,12 @@ class ParallelRunner : public StepRunner {
   std::mutex mutex_;
   std::condition_variable ended_signal_;
   std::vector<Entry*> ended_;  // guarded by mutex_
+  // Guarded by mutex_ as well: the tools started and not ended, those of
+  // them that wait for room to start, and the ends so far.
+  std::condition_variable room_signal_;
+  int tools_running_ = 0;
+  int waiting_for_room_ = 0;
+  std::size_t tool_ends_ = 0;
 };
 
 }  // namespace tolvex

@@ -28,7 +28,9 @@ StepResult SerialRunner::Execute(const Step& step) { return RunTool(step.command
 
 StepResult RunTool(const std::string& command) {
   StepResult result;
-  result.started = RunCapturing(command, result.output, &result.exit_code) == os::kRunStarted;
+  const int status = RunCapturing(command, result.output, &result.exit_code);
+  result.started = status == os::kRunStarted;
+  result.ran_out = WhatRanOut(status);
   return result;
 }
 

@@ -65,6 +65,7 @@ void ReportStepResult(BuildRun& run, Step& step, const StepResult& result) {
   // The one reason the system gives that is known here: say it.
   if (!result.started) {
     if (std::optional<std::string> why = os::CommandLineTooLong(step.command)) run.Progress(*why);
+    if (!result.ran_out.empty()) run.Progress(result.ran_out);
   }
   const bool good = !step.judge || step.judge(result);
   if (step.make) step.make->Ran(step, good && result.started && result.exit_code == 0);

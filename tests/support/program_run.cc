@@ -9,6 +9,7 @@
 #else
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 extern char** environ;
@@ -133,6 +134,11 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
   if (null_fd < 0 || ::dup2(null_fd, 0) < 0 || ::dup2(output, 1) < 0 || ::dup2(output, 2) < 0 ||
       ::chdir(cwd) != 0) {
     ::_exit(127);
+  }
+  // Last, once the descriptors of the set-up are no longer needed.
+  if (start.open_files > 0) {
+    const rlimit limit{static_cast<rlim_t>(start.open_files), static_cast<rlim_t>(start.open_files)};
+    ::setrlimit(RLIMIT_NOFILE, &limit);
   }
   ::execve(program, argv, envp);
   ::_exit(127);

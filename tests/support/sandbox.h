@@ -26,6 +26,8 @@ struct StartOptions {
   // POSIX: a process group of its own (as a shell's job gets), which a test
   // can then signal whole.
   bool own_group = false;
+  // POSIX: when above 0, the most descriptors it may open (ulimit -n).
+  int open_files = 0;
   // Called with its process id once it runs, before its output is read.
   std::function<void(long pid)> started;
 };
