@@ -47,7 +47,7 @@ class ShuffledTools {
     if (missing.empty()) {
       result = tools_.Run(step);
     } else {
-      result = StepResult{true, OutputBuffer("missing " + missing), 1};
+      result = StepResult{true, OutputBuffer("missing " + missing), 1, ""};
     }
     {
       std::lock_guard<std::mutex> lock(mutex_);

@@ -105,7 +105,7 @@ TEST_F(BuildTest, ParallelLinkTooLongForTheSystemGoesThroughTheResponseFile) {
     run_command = step.command;
     response_file_there = os::FileExists("main_objs.rsp");
     os::WriteFile("main.exe", "made");
-    return StepResult{true, OutputBuffer(""), 0};
+    return StepResult{true, OutputBuffer(""), 0, ""};
   });
   BuildProject(ctx, *project, runner, false);
   EXPECT_TRUE(StartsWith(run_command, "mingw\\bin\\gcc -Wall -omain.exe  @main_objs.rsp"))
@@ -120,7 +120,7 @@ TEST_F(BuildTest, ParallelLinkTooLongForTheSystemGoesThroughTheResponseFile) {
 StepResult InterruptedTool(const Step& step) {
   std::raise(SIGINT);
   for (const std::string& output : step.outputs) os::WriteFile(output, "half written");
-  return StepResult{true, OutputBuffer(""), 0};
+  return StepResult{true, OutputBuffer(""), 0, ""};
 }
 
 class InterruptedRunner : public RecordingRunner {

@@ -8,6 +8,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -134,6 +135,12 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
   if (null_fd < 0 || ::dup2(null_fd, 0) < 0 || ::dup2(output, 1) < 0 || ::dup2(output, 2) < 0 ||
       ::chdir(cwd) != 0) {
     ::_exit(127);
+  }
+  if (start.user >= 0) {
+    const auto id = static_cast<uid_t>(start.user);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(static_cast<gid_t>(id)) != 0 || ::setuid(id) != 0) {
+      ::_exit(127);
+    }
   }
   // Last, once the descriptors of the set-up are no longer needed.
   if (start.open_files > 0) {

@@ -10,6 +10,10 @@
 
 #include "support/program_run.h"
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #ifndef TOLVEXC_PATH
 #define TOLVEXC_PATH ""
 #endif
@@ -90,6 +94,20 @@ std::string Sandbox::Read(const std::string& relative) const {
 bool Sandbox::Exists(const std::string& relative) const { return fs::exists(Path(relative)); }
 
 void Sandbox::MakeDir(const std::string& relative) const { fs::create_directories(Path(relative)); }
+
+void Sandbox::GiveTo(long user) const {
+#ifdef _WIN32
+  (void)user;
+#else
+  const auto id = static_cast<uid_t>(user);
+  if (::lchown(dir_.c_str(), id, static_cast<gid_t>(id)) != 0) throw std::runtime_error("chown");
+  for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
+    if (::lchown(entry.path().c_str(), id, static_cast<gid_t>(id)) != 0) {
+      throw std::runtime_error("cannot chown " + entry.path().string());
+    }
+  }
+#endif
+}
 
 void Sandbox::InstallFake(const std::string& fake, const std::string& relative) const {
   fs::path target = Path(relative) + kExeExt;

@@ -28,6 +28,10 @@ struct StartOptions {
   bool own_group = false;
   // POSIX: when above 0, the most descriptors it may open (ulimit -n).
   int open_files = 0;
+  // POSIX: when 0 or more, the user id (and group id) it runs as, set in
+  // the child before the program starts: a test run as root can so see
+  // what an ordinary user sees.
+  long user = -1;
   // Called with its process id once it runs, before its output is read.
   std::function<void(long pid)> started;
 };
@@ -50,6 +54,9 @@ class Sandbox {
   std::string Read(const std::string& relative) const;
   bool Exists(const std::string& relative) const;
   void MakeDir(const std::string& relative) const;
+  // POSIX: makes the user (and group) id the owner of the whole sandbox, so
+  // that a run as that user (StartOptions::user) may write in it.
+  void GiveTo(long user) const;
 
   // Copies the fake tool built from tests/fakes/<fake>.cc to `relative`
   // (the executable extension is added on Windows), e.g. ("harbour", "hb/bin/harbour").
