@@ -204,6 +204,23 @@ TEST(InterruptedBuild, AKilledGroupLeavesNoToolRunning) {
   }
 }
 
+// A tool that wrote its output and was then killed (a crash, the kernel's
+// out-of-memory killer) has failed, whatever it wrote: the build stops.
+TEST(KilledTool, IsAFailedStepEvenWithItsOutputWritten) {
+  for (const char* jobs : {"", "-jobs=4"}) {
+    for (const char* signal_number : {"9", "11"}) {
+      BuildSandbox box(kMingw);
+      Project(box);
+      std::vector<std::string> args{"app.wdprj"};
+      if (*jobs) args.push_back(jobs);
+      const RunResult run = box.Run(args, {{"FAKE_GCC_SIGNAL", signal_number}});
+      EXPECT_EQ(run.exit_code, 1) << jobs << " signal " << signal_number << "\n" << run.output;
+      EXPECT_NE(run.output.find("=== Error... ==="), std::string::npos) << run.output;
+      EXPECT_EQ(run.output.find("created successfully"), std::string::npos) << run.output;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tolvex::testing
 #endif

@@ -16,6 +16,7 @@
 
 #include "config/context.h"
 #include "engine/build.h"
+#include "engine/build_run.h"
 #include "engine/command_log.h"
 #include "engine/parallel_runner.h"
 #include "engine/serial_runner.h"
@@ -398,6 +399,55 @@ TEST(ParallelRunnerLimitTest, NoStepStartsFarAheadOfTheNextToReport) {
   EXPECT_FALSE(outcome.failed) << outcome;
   EXPECT_GE(started_behind_first, kJobs - 1);
   EXPECT_LE(started_behind_first, 4 * kJobs);  // as the README promises
+}
+
+// A step that writes a file an earlier step reads starts only once that
+// step has ended: the reader holds on a while for the writer to start
+// (which, were the order broken, it would) and the writer checks that the
+// reader has ended.
+TEST(ParallelRunnerOrderTest, AStepWritingAFileWaitsForTheEarlierStepsReadingIt) {
+  TempDir tmp;
+  ChangeDir in(tmp.dir());
+  CapturedConsole console;
+  Context ctx(Platform::Unix(), console);
+  HCompiler& comp = ctx.compilers.New("cc", "", ctx.settings);
+  WdProject project;
+  project.oComp = &comp;
+  std::mutex mutex;
+  std::condition_variable changed;
+  int readers_running = 0;
+  bool writer_started = false;
+  bool writer_saw_a_reader = false;
+  ParallelRunner runner(console, {4, 4}, [&](const Step& step) {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (step.title == "writer") {
+      writer_started = true;
+      writer_saw_a_reader = readers_running > 0;
+      changed.notify_all();
+    } else {
+      ++readers_running;
+      changed.wait_for(lock, std::chrono::milliseconds(200), [&] { return writer_started; });
+      --readers_running;
+    }
+    return StepResult{true, OutputBuffer(""), 0, ""};
+  });
+  BuildRun run(ctx, project, runner);
+  auto step = [](std::string title, std::vector<std::string> inputs,
+                 std::vector<std::string> outputs) {
+    Step made;
+    made.title = std::move(title);
+    made.command = "tool " + made.title;
+    made.inputs = std::move(inputs);
+    made.outputs = std::move(outputs);
+    return made;
+  };
+  runner.Submit(run, step("reader1", {"shared.h", "a.c"}, {"a.o"}));
+  runner.Submit(run, step("reader2", {"b.c", "shared.h"}, {"b.o"}));
+  runner.Submit(run, step("writer", {"gen.c"}, {"shared.h"}));
+  runner.Wait(run);
+  EXPECT_TRUE(writer_started);
+  EXPECT_FALSE(writer_saw_a_reader) << "shared.h was written while a step read it";
+  EXPECT_FALSE(run.failed) << console.text;
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 // writes the file the real tool would write unless FAKE_<TOOL>_NOWRITE is
 // set (a tool that names no output file, such as pkg-config, writes none);
 // with FAKE_<TOOL>_OLD set, the file it writes gets a time an hour ago; it
-// exits with FAKE_<TOOL>_EXIT (0 when unset), its file written all the same.
+// exits with FAKE_<TOOL>_EXIT (0 when unset), its file written all the same;
+// with FAKE_<TOOL>_SIGNAL=<n> (POSIX) it is killed by signal n instead,
+// once its file is written.
 // An "@file" argument stands for the words of that file, as for GNU tools. The harbour stand-in writes a small valid C
 // file, with a main() when the .prg source mentions "main".
 // With FAKE_FAIL_ON set, a tool one of whose arguments ends with that text
@@ -20,6 +22,7 @@
 // leaves that wait to a child that holds its standard output and logs
 // "child <pid>", and ends at once.
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <chrono>
 #include <cstdlib>
@@ -301,5 +304,11 @@ int main(int argc, char** argv) {
     std::filesystem::last_write_time(
         out, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
   }
+#ifndef _WIN32
+  if (const int signal_number = std::atoi(Setting(tool, "SIGNAL").c_str())) {
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+  }
+#endif
   return std::atoi(Setting(tool, "EXIT").c_str());
 }
