@@ -8,6 +8,20 @@
 namespace tolvex::testing {
 namespace {
 
+// The sanitizers' runtime needs descriptors of its own (it tests memory
+// through a pipe): run out of them, it reports faults that are none.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 void Sources(BuildSandbox& box, int count) {
   box.sb.Write("m0.prg", "function main\n");
   std::string project = "guilib=\nm0.prg\n";
@@ -22,6 +36,7 @@ void Sources(BuildSandbox& box, int count) {
 // the build prints what one tool at a time prints (-jobs=1 prints the
 // serial bytes, without the pauses).
 TEST(Limits, OutOfDescriptorsAJobsBuildWaitsForRunningTools) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers need descriptors of their own";
   BuildSandbox serial_box(kMingw);
   BuildSandbox parallel_box(kMingw);
   Sources(serial_box, 60);
@@ -40,6 +55,7 @@ TEST(Limits, OutOfDescriptorsAJobsBuildWaitsForRunningTools) {
 // With no descriptor to spare for even one tool, the build stops and says
 // why, before the usual message.
 TEST(Limits, WithNothingRunningRunningOutIsAnErrorThatSaysWhat) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers need descriptors of their own";
   for (const char* jobs : {"-jobs=4", ""}) {
     BuildSandbox box(kMingw);
     Sources(box, 3);
