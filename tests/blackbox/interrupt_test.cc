@@ -8,6 +8,7 @@
 #include <sys/types.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <future>
@@ -73,9 +74,17 @@ class SlowBuild {
       : box_(box) {
     env["FAKE_SLEEP_ON"] = "m3.prg";
     env["FAKE_SLEEP_UNTIL"] = box.sb.Path("wake");
-    start.started = [this](long pid) { tolvexc_.set_value(static_cast<pid_t>(pid)); };
+    start.started = [this](long pid) {
+      told_ = true;
+      tolvexc_.set_value(static_cast<pid_t>(pid));
+    };
     ended_ = std::async(std::launch::async, [this, args, env, start] {
-      return box_.Run(args, env, start);
+      try {
+        return box_.Run(args, env, start);
+      } catch (...) {
+        if (!told_) tolvexc_.set_value(0);  // it never ran: 0, which no test signals
+        throw;
+      }
     });
     tolvexc = tolvexc_.get_future().get();
   }
@@ -100,6 +109,7 @@ class SlowBuild {
  private:
   BuildSandbox& box_;
   std::promise<pid_t> tolvexc_;
+  std::atomic<bool> told_{false};
   std::future<RunResult> ended_;
 };
 
@@ -118,6 +128,7 @@ TEST_P(Interrupted, EndsTheToolRemovesItsOutputAndDiesByTheSignal) {
   BuildSandbox box(kMingw);
   Project(box);
   SlowBuild build(box, GetParam().args);
+  ASSERT_GT(build.tolvexc, 0);
   const pid_t tool = LoggedPid(box, "sleeping");
   ASSERT_GT(tool, 0) << "the slow tool did not start";
   EXPECT_EQ(box.sb.Read("m3.c"), "half written");
@@ -154,6 +165,7 @@ TEST(InterruptedBuild, EndsWhatTheToolLeftHoldingThePipe) {
   BuildSandbox box(kMingw);
   Project(box);
   SlowBuild build(box, {"app.wdprj", "-jobs=4"}, {}, {{"FAKE_LEAVE_CHILD", "1"}});
+  ASSERT_GT(build.tolvexc, 0);
   const pid_t child = LoggedPid(box, "child");
   ASSERT_GT(child, 0) << "the tool's child did not start";
   ::kill(build.tolvexc, SIGINT);
@@ -171,6 +183,7 @@ TEST(InterruptedBuild, AnIgnoredHangupLeavesTheBuildRunning) {
     BuildSandbox box(kMingw);
     Project(box);
     SlowBuild build(box, args, StartOptions{{SIGHUP}});
+    ASSERT_GT(build.tolvexc, 0);
     const pid_t tool = LoggedPid(box, "sleeping");
     ASSERT_GT(tool, 0) << "the slow tool did not start";
     ::kill(build.tolvexc, SIGHUP);
@@ -194,6 +207,7 @@ TEST(InterruptedBuild, AKilledGroupLeavesNoToolRunning) {
     StartOptions start;
     start.own_group = true;
     SlowBuild build(box, args, start);
+    ASSERT_GT(build.tolvexc, 0);
     const pid_t tool = LoggedPid(box, "sleeping");
     ASSERT_GT(tool, 0) << "the slow tool did not start";
     ::kill(-build.tolvexc, SIGKILL);
