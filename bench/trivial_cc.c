@@ -4,10 +4,13 @@
  * writes that many bytes to standard output: lines of "x", or the lines of
  * TRIVIAL_CC_SPEW_LINE when that is set. With "-MF <file>" it writes a gcc
  * depfile there: the output, the source and the files its
- * `#include "name"` lines name in the "-I<dir>" directories. */
+ * `#include "name"` lines name in the "-I<dir>" directories. With
+ * TRIVIAL_CC_SLOW_ON=<name> a command whose last argument is that name
+ * first sleeps TRIVIAL_CC_SLOW_MS milliseconds. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 static void touch(const char *path) {
   FILE *f = fopen(path, "wb");
@@ -71,7 +74,16 @@ static void depfile(const char *path, int argc, char **argv) {
   fclose(out);
 }
 
+static void slow(int argc, char **argv) {
+  const char *name = getenv("TRIVIAL_CC_SLOW_ON");
+  const char *ms = getenv("TRIVIAL_CC_SLOW_MS");
+  if (!name || !ms || argc < 2 || strcmp(argv[argc - 1], name) != 0) return;
+  struct timespec wait = {atol(ms) / 1000, (atol(ms) % 1000) * 1000000L};
+  nanosleep(&wait, NULL);
+}
+
 int main(int argc, char **argv) {
+  slow(argc, argv);
   for (int i = 1; i + 1 < argc; ++i) {
     if (strcmp(argv[i], "-MF") == 0) depfile(argv[i + 1], argc, argv);
   }

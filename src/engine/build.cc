@@ -98,10 +98,6 @@ void NeedDirectories(BuildRun& run) {
   if (!IsEmpty(run.project.cOutPath)) run.runner.NeedDirectory(run, run.project.cOutPath);
 }
 
-bool IsSourceExtension(const std::string& ext, const HCompiler& comp) {
-  return ext == ".prg" || ext == ".c" || ext == ".cpp" || ext == ".rc" || ext == comp.cObjExt;
-}
-
 bool CheckExtensions(Context& ctx, const WdProject& project) {
   for (const FileEntry& entry : project.aFiles) {
     if (!IsSourceExtension(Lower(FileExtension(entry.path)), *project.oComp)) {
@@ -183,15 +179,13 @@ std::string BuildTree(Context& ctx, WdProject& project, StepRunner& runner, Make
 
 }  // namespace
 
-// A parallel build does without the progress pauses, and an interruption
-// ends its tools as well.
+// A parallel build does without the progress pauses.
 std::unique_ptr<StepRunner> MakeStepRunner(Context& ctx) {
   if (ctx.settings.lCompDb) return std::make_unique<CompDbWriter>();
   if (ctx.settings.lCreateScr) return std::make_unique<ScriptWriter>();
   const int jobs = ctx.settings.nJobs;
   if (jobs == 0) return std::make_unique<SerialRunner>();
   ctx.lPauses = false;
-  os::CatchInterrupts();
   const ParallelLimits limits{jobs, std::min(jobs, os::ProcessorCount())};
   return std::make_unique<ParallelRunner>(
       ctx.console, limits, [](const Step& step) { return RunTool(step.command); });

@@ -27,7 +27,7 @@ std::string BuildRun::IntermediateFile(const std::string& source, const std::str
 }
 
 std::string BuildRun::PathWord(const std::string& path) const {
-  return path.find_first_of(" \t'\"`") == std::string::npos ? path : Word(path);
+  return runner.PathWord(*this, path);
 }
 
 std::string BuildRun::Command(const std::string& command_template,

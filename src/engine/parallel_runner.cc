@@ -1,6 +1,7 @@
 #include "engine/parallel_runner.h"
 
 #include <algorithm>
+#include <system_error>
 
 #include "config/context.h"
 #include "engine/build_run.h"
@@ -93,7 +94,7 @@ std::size_t ParallelRunner::StartsAfter(const BuildRun& run, const Step& step,
 
 void ParallelRunner::Advance(BuildRun& run) {
   CollectEnded();
-  if (os::Interrupted()) StopInterrupted();
+  if (os::Interrupted()) StopInterrupted(run);
   bool progressed = true;
   while (progressed) {
     progressed = ReportReady(run);
@@ -129,11 +130,16 @@ bool ParallelRunner::ReportReady(BuildRun& run) {
 }
 
 // Starts the waiting steps whose turn has come, earliest first, while there
-// is room.
+// is room. A step that ends before its turn to be reported holds its whole
+// output until then, so none starts more than kAheadPerJob places per job
+// after the next to report: what waits is bounded by the job count, not by
+// the build (behind one slow first compile, thousands of outputs).
 bool ParallelRunner::StartReady(BuildRun& run) {
   if (run.failed) return false;
   bool started = false;
-  for (std::size_t i = next_report_; i < entries_.size() && running_ < limits_.jobs; ++i) {
+  const std::size_t end =
+      std::min(entries_.size(), next_report_ + kAheadPerJob * static_cast<std::size_t>(limits_.jobs));
+  for (std::size_t i = next_report_; i < end && running_ < limits_.jobs; ++i) {
     Entry& entry = entries_[i];
     if (entry.state == State::kEnded && MayHaveFailed(entry.result)) break;
     if (entry.state != State::kWaiting || entry.after > next_report_) continue;
@@ -160,13 +166,46 @@ void ParallelRunner::Start(BuildRun& run, Entry& entry) {
   ++running_;
   if (!step.may_run_remotely) ++running_local_;
   last_started_ = StatusName(step);
-  Entry* running = &entry;  // a deque keeps its elements in place as it grows
-  entry.worker = std::thread([this, running] {
-    running->result = execute_(running->step);
+  {
     std::lock_guard<std::mutex> lock(mutex_);
+    ++tools_running_;
+  }
+  Entry* running = &entry;  // a deque keeps its elements in place as it grows
+  auto work = [this, running] {
+    StepResult result = execute_(running->step);
+    while (!result.started && !result.ran_out.empty() && AwaitRoom()) {
+      result = execute_(running->step);
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    running->result = std::move(result);
+    --tools_running_;
+    ++tool_ends_;
     ended_.push_back(running);
     ended_signal_.notify_one();
+    room_signal_.notify_all();
+  };
+  // Out of threads, the step runs here: slower, but it runs.
+  try {
+    entry.worker = std::thread(work);
+  } catch (const std::system_error&) {
+    work();
+  }
+}
+
+// A tool that found the system out of descriptors or processes waits for
+// another to end and tries again; with none other running (those that wait
+// so run nothing) it has failed.
+bool ParallelRunner::AwaitRoom() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (os::Interrupted() || tools_running_ - waiting_for_room_ <= 1) return false;
+  ++waiting_for_room_;
+  room_signal_.notify_all();
+  const std::size_t seen = tool_ends_;
+  room_signal_.wait(lock, [&] {
+    return tool_ends_ != seen || tools_running_ - waiting_for_room_ <= 0;
   });
+  --waiting_for_room_;
+  return true;
 }
 
 void ParallelRunner::CollectEnded() {
@@ -176,7 +215,7 @@ void ParallelRunner::CollectEnded() {
     ended.swap(ended_);
   }
   for (Entry* entry : ended) {
-    entry->worker.join();
+    if (entry->worker.joinable()) entry->worker.join();
     entry->state = State::kEnded;
     --running_;
     if (!entry->step.may_run_remotely) --running_local_;
@@ -205,16 +244,17 @@ void ParallelRunner::LeaveUnreached(const BuildRun& run, Entry& entry) {
 
 // The tools have been told to end: once they have, nothing they left
 // half-written may stay to pass for up to date.
-void ParallelRunner::StopInterrupted() {
+void ParallelRunner::StopInterrupted(BuildRun& run) {
   status_.Erase();
   while (running_ > 0) {
     AwaitEnd();
     CollectEnded();
   }
+  std::vector<const Step*> unreported;
   for (std::size_t i = next_report_; i < entries_.size(); ++i) {
-    if (entries_[i].state == State::kEnded) RemoveOutputs(entries_[i].step);
+    if (entries_[i].state == State::kEnded) unreported.push_back(&entries_[i].step);
   }
-  os::ExitInterrupted();
+  tolvex::StopInterrupted(run, unreported);
 }
 
 void ParallelRunner::ShowStatus() {

@@ -40,6 +40,9 @@ class ParallelRunner : public StepRunner {
   void Submit(BuildRun& run, Step step) override;
   void Wait(BuildRun& run) override;
 
+  // How far ahead of the next step to report a step may start, per job.
+  static constexpr std::size_t kAheadPerJob = 4;
+
  private:
   enum class State { kWaiting, kRunning, kEnded, kLeftOut, kDone };
   struct Entry {
@@ -57,11 +60,12 @@ class ParallelRunner : public StepRunner {
   bool ReportReady(BuildRun& run);
   bool StartReady(BuildRun& run);
   void Start(BuildRun& run, Entry& entry);
+  bool AwaitRoom();
   void CollectEnded();
   void AwaitEnd();
   void Report(BuildRun& run, Entry& entry);
   void LeaveUnreached(const BuildRun& run, Entry& entry);
-  [[noreturn]] void StopInterrupted();
+  [[noreturn]] void StopInterrupted(BuildRun& run);
   void ShowStatus();
   void JoinAll();
 
@@ -86,6 +90,12 @@ class ParallelRunner : public StepRunner {
   std::mutex mutex_;
   std::condition_variable ended_signal_;
   std::vector<Entry*> ended_;  // guarded by mutex_
+  // Guarded by mutex_ as well: the tools started and not ended, those of
+  // them that wait for room to start, and the ends so far.
+  std::condition_variable room_signal_;
+  int tools_running_ = 0;
+  int waiting_for_room_ = 0;
+  std::size_t tool_ends_ = 0;
 };
 
 }  // namespace tolvex

@@ -18,7 +18,15 @@ void ScriptWriter::Submit(BuildRun& run, Step step) {
 }
 
 void ScriptWriter::SetVariable(BuildRun& run, std::string_view name, std::string_view value) {
-  ScriptSetVariable(run.ctx, name, value);
+  // COMPILER is a project variable as well; the others are the tools' own.
+  ScriptSetVariable(run.ctx, name, value, name == "COMPILER");
+}
+
+// The backslashes of a Windows path stay as they were always written; a
+// character that the shell or cmd.exe would act on quotes the word.
+std::string ScriptWriter::PathWord(const BuildRun& run, const std::string& path) const {
+  return path.find_first_of(" \t'\"`&|;<>()$*?#~!^%") == std::string::npos ? path
+                                                                           : Word(run, path);
 }
 
 std::string ScriptWriter::Word(const BuildRun& run, const std::string& path) const {

@@ -19,6 +19,8 @@ class ScriptWriter : public StepRunner {
   // The shell or cmd.exe reads the word back as the name, and runs nothing
   // hidden in it.
   std::string Word(const BuildRun& run, const std::string& path) const override;
+  // A program or directory too: the shell would read "R&D" as two commands.
+  std::string PathWord(const BuildRun& run, const std::string& path) const override;
 
  private:
   std::set<std::string> made_;  // directories the script makes, each once

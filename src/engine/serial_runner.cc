@@ -8,6 +8,7 @@ namespace tolvex {
 
 void SerialRunner::Submit(BuildRun& run, Step step) {
   if (run.failed) return;
+  if (os::Interrupted()) StopInterrupted(run, {});
   if (CanBeLeftOut(step)) {
     CompleteStep(run, step, false);
     return;
@@ -18,14 +19,18 @@ void SerialRunner::Submit(BuildRun& run, Step step) {
   if (step.remove_outputs_first) {
     for (const std::string& output : step.outputs) os::RemoveFile(output);
   }
-  ReportStepResult(run, step, Execute(step));
+  StepResult result = Execute(step);
+  if (os::Interrupted()) StopInterrupted(run, {&step});
+  ReportStepResult(run, step, result);
 }
 
 StepResult SerialRunner::Execute(const Step& step) { return RunTool(step.command); }
 
 StepResult RunTool(const std::string& command) {
   StepResult result;
-  result.started = RunCapturing(command, result.output, &result.exit_code) == os::kRunStarted;
+  const int status = RunCapturing(command, result.output, &result.exit_code);
+  result.started = status == os::kRunStarted;
+  result.ran_out = WhatRanOut(status);
   return result;
 }
 

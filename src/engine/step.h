@@ -21,6 +21,9 @@ struct StepResult {
   bool started = false;  // false: the tool could not be started
   OutputBuffer output;   // its standard output and standard error, whole
   int exit_code = 0;
+  // Why not, when the system ran out of descriptors or processes: the line
+  // that says so (a -jobs build tries again once another tool has ended).
+  std::string ran_out;
 };
 
 // The same command with its list of objects passed through a response

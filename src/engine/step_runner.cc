@@ -65,6 +65,7 @@ void ReportStepResult(BuildRun& run, Step& step, const StepResult& result) {
   // The one reason the system gives that is known here: say it.
   if (!result.started) {
     if (std::optional<std::string> why = os::CommandLineTooLong(step.command)) run.Progress(*why);
+    if (!result.ran_out.empty()) run.Progress(result.ran_out);
   }
   const bool good = !step.judge || step.judge(result);
   if (step.make) step.make->Ran(step, good && result.started && result.exit_code == 0);
@@ -80,8 +81,20 @@ void CompleteStep(BuildRun& run, Step& step, bool ran) {
   if (ran) run.erase.insert(run.erase.end(), step.temporary.begin(), step.temporary.end());
 }
 
+void StopInterrupted(BuildRun& run, const std::vector<const Step*>& unreported) {
+  for (const Step* step : unreported) {
+    for (const std::string& output : step->outputs) os::RemoveFile(output);
+  }
+  for (const std::string& file : run.erase) os::RemoveFile(file);
+  os::ExitInterrupted();
+}
+
 std::string StepRunner::Word(const BuildRun& run, const std::string& path) const {
   return run.ctx.platform().lUnix ? QuoteWord(path) : QuoteWindowsWord(path);
+}
+
+std::string StepRunner::PathWord(const BuildRun& run, const std::string& path) const {
+  return path.find_first_of(" \t'\"`") == std::string::npos ? path : Word(run, path);
 }
 
 void StepRunner::SetVariable(BuildRun&, std::string_view, std::string_view) {}

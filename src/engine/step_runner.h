@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/step.h"
 
@@ -35,6 +36,10 @@ class StepRunner {
   // quotes or back quotes in single quotes; on Windows, a name with blanks
   // in double quotes); other names byte for byte.
   virtual std::string Word(const BuildRun& run, const std::string& path) const;
+  // A program or directory from the configuration as one word: for the
+  // command runner quoted only when it holds a blank or a quote, so that
+  // every other one stays byte for byte.
+  virtual std::string PathWord(const BuildRun& run, const std::string& path) const;
 };
 
 // Shared by every runner that runs tools, so that each reports a step with
@@ -55,5 +60,11 @@ void ReportStepResult(BuildRun& run, Step& step, const StepResult& result);
 // For a step that succeeded or was left out: its `done`; a step that ran
 // puts its temporary files on the erase list.
 void CompleteStep(BuildRun& run, Step& step, bool ran);
+// After an interruption, once the tools have ended: the outputs of the
+// steps that ran and were not reported go (a make-mode build must not take
+// a half-written one as up to date), the run's temporary files go (the
+// response file among them), and the program ends as the signal would have
+// ended it.
+[[noreturn]] void StopInterrupted(BuildRun& run, const std::vector<const Step*>& unreported);
 
 }  // namespace tolvex

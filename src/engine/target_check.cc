@@ -37,7 +37,15 @@ bool Refuse(Context& ctx, const std::string& text) {
   return false;
 }
 
+bool HasUnknownExtension(const WdProject& project) {
+  for (const FileEntry& entry : project.aFiles) {
+    if (!IsSourceExtension(Lower(FileExtension(entry.path)), *project.oComp)) return true;
+  }
+  return false;
+}
+
 bool CheckProject(Context& ctx, const WdProject& project) {
+  if (HasUnknownExtension(project)) return true;
   const Platform& platform = ctx.platform();
   const std::string current = CURRPATH();
   std::map<std::string, const FileEntry*> sources;
@@ -76,6 +84,10 @@ bool CheckProject(Context& ctx, const WdProject& project) {
 }
 
 }  // namespace
+
+bool IsSourceExtension(const std::string& ext, const HCompiler& comp) {
+  return ext == ".prg" || ext == ".c" || ext == ".cpp" || ext == ".rc" || ext == comp.cObjExt;
+}
 
 std::string ObjectDirectoryName(const Context& ctx, const WdProject& project) {
   if (IsEmpty(project.cObjPath)) return "";

@@ -9,6 +9,7 @@
 namespace tolvex {
 
 struct Context;
+struct HCompiler;
 struct Platform;
 class WdProject;
 
@@ -26,9 +27,15 @@ std::string FileIdentity(const Platform& platform, const std::string& path,
 // True when a file of that name is one of the project's entries.
 bool IsListedSource(const Context& ctx, const WdProject& project, const std::string& path);
 
+// An extension the build knows what to do with: a source, a resource or a
+// ready object of the compiler (`ext` in lower case).
+bool IsSourceExtension(const std::string& ext, const HCompiler& comp);
+
 // False, after a message naming both files, when a target of the project
 // (or of one of its sub-projects) is one of its listed sources or the
-// target of another entry.
+// target of another entry. A project with an entry of an unknown
+// extension is left to the extension check, which stops its build with its
+// own message before any of its tools runs.
 bool CheckTargets(Context& ctx, const WdProject& project);
 
 }  // namespace tolvex

@@ -1,13 +1,23 @@
 // Interruption on POSIX systems: a handler for SIGINT, SIGTERM and SIGHUP
 // that sends SIGTERM (SIGKILL the second time) to every running tool's
 // process group. Tools run in sessions of their own, so the terminal's
-// Ctrl-C never reaches them by itself. Everything the handler touches is
-// a lock-free atomic.
+// Ctrl-C never reaches them by itself, and a tool cannot read the terminal.
+// Everything the handler touches is a lock-free atomic.
+//
+// A kill that the handler never sees (SIGKILL to Tolvex's process group, as
+// a cancelled CI job sends) would leave those sessions running, so a small
+// watchdog process, forked before any tool or thread and in a session of
+// its own, is told each tool's group as it starts and ends; once Tolvex is
+// gone, however it went, the watchdog's end of the socket reads end of file
+// and it kills the groups still known.
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 
 #include "os/interrupt_posix.h"
 #include "os/os.h"
@@ -21,9 +31,13 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int kMaxTools = 1024;
 
 bool caught = false;  // set once, before any tool runs
+// Which of kSignals are handled here; one inherited as ignored stays so,
+// in Tolvex and in its tools (nohup).
+bool handled[std::size(kSignals)] = {};
 std::atomic<int> interrupts{0};
 std::atomic<int> interrupting_signal{0};
 std::atomic<pid_t> tools[kMaxTools];
+int watchdog = -1;  // Tolvex's end of the socket to the watchdog
 
 // The group and the process itself: a child that has not called setsid yet
 // has no group of its own, but holds the signal pending until exec.
@@ -46,11 +60,76 @@ void OnInterrupt(int signal_number) {
   errno = saved_errno;
 }
 
-sigset_t InterruptSignals() {
+sigset_t HandledSignals() {
   sigset_t set;
   sigemptyset(&set);
-  for (int signal_number : kSignals) sigaddset(&set, signal_number);
+  for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+    if (handled[i]) sigaddset(&set, kSignals[i]);
+  }
   return set;
+}
+
+// --- The watchdog ------------------------------------------------------
+// Records are one pid each: positive when the tool's group starts, negative
+// when it has ended. A socket of packets keeps each record whole, and
+// writing to it when the watchdog is gone gives an error, not SIGPIPE.
+
+void CloseAllBut(int keep) {
+  for (int fd = 0; fd < keep; ++fd) ::close(fd);
+#ifdef __linux__
+  if (::close_range(static_cast<unsigned>(keep) + 1, ~0U, 0) == 0) return;
+#endif
+  for (int fd = keep + 1; fd < 1024; ++fd) ::close(fd);
+}
+
+[[noreturn]] void WatchdogMain(int socket) {
+  ::setsid();  // neither the terminal's signals nor a kill of the group
+  CloseAllBut(socket);
+  if (::chdir("/") != 0) {
+    // Only so that it holds no directory; it works as well without.
+  }
+  static pid_t groups[kMaxTools];
+  while (true) {
+    std::int32_t record = 0;
+    const ssize_t got = ::recv(socket, &record, sizeof record, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got != static_cast<ssize_t>(sizeof record)) break;
+    const pid_t find = record > 0 ? 0 : -record;
+    const pid_t put = record > 0 ? record : 0;
+    for (pid_t& group : groups) {
+      if (group == find) {
+        group = put;
+        break;
+      }
+    }
+  }
+  for (pid_t group : groups) {
+    if (group > 0) EndTool(group, SIGKILL);
+  }
+  ::_exit(0);
+}
+
+void StartWatchdog() {
+  int ends[2];
+  if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(ends[0]);
+    WatchdogMain(ends[1]);
+  }
+  ::close(ends[1]);
+  if (pid < 0) {
+    ::close(ends[0]);
+    return;
+  }
+  watchdog = ends[0];
+}
+
+void TellWatchdog(pid_t record) {
+  if (watchdog < 0) return;
+  const std::int32_t bytes = static_cast<std::int32_t>(record);
+  while (::send(watchdog, &bytes, sizeof bytes, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+  }
 }
 
 }  // namespace
@@ -58,11 +137,17 @@ sigset_t InterruptSignals() {
 void CatchInterrupts() {
   if (caught) return;
   caught = true;
+  StartWatchdog();
   struct sigaction action{};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (int signal_number : kSignals) ::sigaction(signal_number, &action, nullptr);
+  for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+    struct sigaction inherited{};
+    ::sigaction(kSignals[i], nullptr, &inherited);
+    if (inherited.sa_handler == SIG_IGN) continue;
+    handled[i] = ::sigaction(kSignals[i], &action, nullptr) == 0;
+  }
 }
 
 bool Interrupted() { return interrupts.load() > 0; }
@@ -80,7 +165,7 @@ void ExitInterrupted() {
 
 ForkGuard::ForkGuard() : active_(caught) {
   if (!active_) return;
-  sigset_t set = InterruptSignals();
+  sigset_t set = HandledSignals();
   ::pthread_sigmask(SIG_BLOCK, &set, &saved_);
 }
 
@@ -98,7 +183,7 @@ sigset_t ForkGuard::ChildMask() const {
 sigset_t ForkGuard::ChildDefaults() const {
   sigset_t set;
   if (active_) {
-    set = InterruptSignals();
+    set = HandledSignals();
   } else {
     sigemptyset(&set);
   }
@@ -108,6 +193,7 @@ sigset_t ForkGuard::ChildDefaults() const {
 
 void WatchTool(pid_t pid) {
   if (!caught || pid <= 0) return;
+  TellWatchdog(pid);
   for (std::atomic<pid_t>& tool : tools) {
     pid_t empty = 0;
     if (tool.compare_exchange_strong(empty, pid)) break;
@@ -117,6 +203,7 @@ void WatchTool(pid_t pid) {
 
 void ForgetTool(pid_t pid) {
   if (!caught || pid <= 0) return;
+  TellWatchdog(-pid);
   for (std::atomic<pid_t>& tool : tools) {
     pid_t watched = pid;
     if (tool.compare_exchange_strong(watched, 0)) return;

@@ -104,6 +104,11 @@ enum RunStatus {
   kRunNoPipe = 1,        // the pipe could not be created
   kRunPipeSetup = 2,     // its read end could not be made non-inheritable
   kRunNotStarted = 3,    // the program could not be started
+  // Nothing started because the system ran out of something (POSIX: EMFILE,
+  // ENFILE; EAGAIN from the start of a process). A -jobs build waits for a
+  // running tool to end and tries again.
+  kRunOutOfDescriptors = 4,
+  kRunOutOfProcesses = 5,
 };
 
 // Where RunCommand puts a tool's output: it reads straight into the room at

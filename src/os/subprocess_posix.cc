@@ -60,23 +60,36 @@ void CloseFd(int& fd) {
 int AboveStandardFds(int fd) {
   if (fd < 0 || fd > 2) return fd;
   int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  const int error = errno;
   ::close(fd);
+  errno = error;
   return moved;
+}
+
+// A failed start because the system ran out of something, told apart from
+// the other failures (`otherwise`).
+RunStatus ShortageOr(int error, RunStatus otherwise) {
+  if (error == EMFILE || error == ENFILE) return kRunOutOfDescriptors;
+  if (error == EAGAIN) return kRunOutOfProcesses;
+  return otherwise;
 }
 
 // Both ends close on exec; the child gets the write end through dup2.
 struct Pipe {
   int read = -1;
   int write = -1;
-  bool Open() {
+  // 0, or the errno of the failure.
+  int Open() {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+    if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
     read = AboveStandardFds(fds[0]);
+    if (read < 0) return errno;
     write = AboveStandardFds(fds[1]);
+    if (write < 0) return errno;
 #ifdef F_SETPIPE_SZ
-    if (write >= 0) ::fcntl(write, F_SETPIPE_SZ, kPipeSize);  // best effort
+    ::fcntl(write, F_SETPIPE_SZ, kPipeSize);  // best effort
 #endif
-    return read >= 0 && write >= 0;
+    return 0;
   }
   ~Pipe() {
     CloseFd(read);
@@ -143,17 +156,20 @@ class SpawnSetup {
 // the parent's memory until the exec instead of copying its page tables as
 // fork does, which counts when many tools start at once from several
 // threads, and reports a failed exec itself.
+// `error` receives the errno of a failure.
 pid_t Spawn(const std::string& program, const std::vector<std::string>& arguments, int out_fd,
-            int err_fd) {
+            int err_fd, int& error) {
   int null_fd = AboveStandardFds(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-  if (null_fd < 0) return -1;
+  if (null_fd < 0) {
+    error = errno;
+    return -1;
+  }
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
 
   ForkGuard guard;
   pid_t pid = -1;
-  int error;
   {
     SpawnSetup setup(guard, null_fd, out_fd, err_fd);
     error = ::posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(),
@@ -228,19 +244,27 @@ void ReadUntilClosed(std::vector<std::pair<int, OutputSink*>> sources) {
   }
 }
 
-std::vector<std::string> Arguments(const std::string& line, const OutputFn& on_error);
+// `shortage` is set when a back-quoted command could not start for want of
+// descriptors or processes: the whole command then does not start.
+std::vector<std::string> Arguments(const std::string& line, const OutputFn& on_error,
+                                   RunStatus& shortage);
 
 // A back-quoted command: its standard output is the result, its standard
 // error goes where the tool's output goes, as a shell's would.
-std::string RunSubstitution(const std::string& line, const OutputFn& on_error) {
-  std::vector<std::string> arguments = Arguments(line, on_error);
-  if (arguments.empty()) return "";
+std::string RunSubstitution(const std::string& line, const OutputFn& on_error,
+                            RunStatus& shortage) {
+  std::vector<std::string> arguments = Arguments(line, on_error, shortage);
+  if (arguments.empty() || shortage != kRunStarted) return "";
   std::optional<std::string> program = FindProgram(arguments[0]);
   Pipe out, err;
   pid_t pid = -1;
-  if (program && out.Open() && err.Open()) pid = Spawn(*program, arguments, out.write, err.write);
+  int error = 0;
+  if (program && (error = out.Open()) == 0 && (error = err.Open()) == 0) {
+    pid = Spawn(*program, arguments, out.write, err.write, error);
+  }
   if (pid < 0) {
-    on_error(arguments[0] + ": command not found\n");
+    shortage = ShortageOr(error, kRunStarted);
+    if (shortage == kRunStarted) on_error(arguments[0] + ": command not found\n");
     return "";
   }
   CloseFd(out.write);
@@ -253,9 +277,10 @@ std::string RunSubstitution(const std::string& line, const OutputFn& on_error) {
   return result;
 }
 
-std::vector<std::string> Arguments(const std::string& line, const OutputFn& on_error) {
-  return ExpandCommandWords(ParseCommandWords(line), [&on_error](const std::string& command) {
-    return RunSubstitution(command, on_error);
+std::vector<std::string> Arguments(const std::string& line, const OutputFn& on_error,
+                                   RunStatus& shortage) {
+  return ExpandCommandWords(ParseCommandWords(line), [&](const std::string& command) {
+    return shortage == kRunStarted ? RunSubstitution(command, on_error, shortage) : "";
   });
 }
 
@@ -288,20 +313,24 @@ std::optional<std::string> CommandLineTooLong(const std::string& command_line) {
 }
 
 std::vector<std::string> CommandArguments(const std::string& command_line) {
-  return Arguments(command_line, [](std::string_view) {});
+  RunStatus shortage = kRunStarted;
+  return Arguments(command_line, [](std::string_view) {}, shortage);
 }
 
 RunStatus RunCommand(const std::string& command_line, OutputSink& output, int* exit_code) {
-  std::vector<std::string> arguments =
-      Arguments(command_line, [&output](std::string_view bytes) { CopyTo(output, bytes); });
+  RunStatus shortage = kRunStarted;
+  std::vector<std::string> arguments = Arguments(
+      command_line, [&output](std::string_view bytes) { CopyTo(output, bytes); }, shortage);
+  if (shortage != kRunStarted) return shortage;
   if (arguments.empty()) return kRunNotStarted;
   std::optional<std::string> program = FindProgram(arguments[0]);
   if (!program) return kRunNotStarted;
   Pipe pipe;
-  if (!pipe.Open()) return kRunNoPipe;
-  pid_t pid = Spawn(*program, arguments, pipe.write, pipe.write);
+  if (int error = pipe.Open()) return ShortageOr(error, kRunNoPipe);
+  int error = 0;
+  pid_t pid = Spawn(*program, arguments, pipe.write, pipe.write, error);
   CloseFd(pipe.write);
-  if (pid < 0) return kRunNotStarted;
+  if (pid < 0) return ShortageOr(error, kRunNotStarted);
   ReadUntilClosed({{pipe.read, &output}});
   int status = WaitForExit(pid);
   if (exit_code) *exit_code = status;

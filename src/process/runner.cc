@@ -31,6 +31,12 @@ int RUNCONSOLEAPP(const std::string& command, const std::string* file,
   return os::kRunStarted;
 }
 
+std::string WhatRanOut(int status) {
+  if (status == os::kRunOutOfDescriptors) return "Error: the system ran out of file descriptors";
+  if (status == os::kRunOutOfProcesses) return "Error: the system ran out of processes";
+  return "";
+}
+
 int RUNAPP(const std::string& command, std::optional<std::string>& output, int* exit_code) {
   return RUNCONSOLEAPP(command, nullptr, &output, exit_code);
 }

@@ -8,7 +8,7 @@
 
 namespace tolvex {
 
-// Result: 0 when the tool started; 1, 2 or 3 (os::RunStatus) when not.
+// Result: 0 when the tool started; 1 to 5 (os::RunStatus) when not.
 // `output` is assigned only when the tool started; with `file` given, the
 // output goes to that file instead.
 // `exit_code`, when given, receives the tool's exit status (128 + the signal
@@ -20,5 +20,9 @@ int RUNCONSOLEAPP(const std::string& command, const std::string* file,
 int RunCapturing(const std::string& command, OutputBuffer& output, int* exit_code = nullptr);
 int RUNAPP(const std::string& command, std::optional<std::string>& output,
            int* exit_code = nullptr);
+// For a result that says the system ran out of descriptors or processes
+// (os::kRunOutOfDescriptors, os::kRunOutOfProcesses), the line that says
+// which; "" for any other result.
+std::string WhatRanOut(int status);
 
 }  // namespace tolvex

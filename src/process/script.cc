@@ -41,18 +41,17 @@ std::size_t ReferenceLength(std::string_view text, std::string_view open, char c
 }
 
 // The text cut into variable references `open` NAME `close` and the
-// literal stretches between them, in order. With `variables` given, only
-// a reference to one of them counts: any other is literal text.
+// literal stretches between them, in order. Only a reference to one of the
+// `variables` counts: any other is literal text, part of the name.
 struct WordPart {
   std::string_view text;
   bool reference;
 };
 std::vector<WordPart> WordParts(std::string_view text, std::string_view open, char close,
-                                const std::vector<std::string>* variables) {
+                                const std::vector<std::string>& variables) {
   auto known = [&](std::string_view reference) {
-    if (variables == nullptr) return true;
     std::string_view name = reference.substr(open.size(), reference.size() - open.size() - 1);
-    return std::find(variables->begin(), variables->end(), name) != variables->end();
+    return std::find(variables.begin(), variables.end(), name) != variables.end();
   };
   std::vector<WordPart> parts;
   std::size_t literal = 0;
@@ -82,13 +81,13 @@ bool IsShellSafe(std::string_view literal) {
 // reference to a variable of the script in double quotes.
 std::string ShellWord(std::string_view text, const std::vector<std::string>& variables) {
   if (text.empty()) return "''";
-  const std::vector<WordPart> loose = WordParts(text, "${", '}', nullptr);
-  if (std::all_of(loose.begin(), loose.end(),
+  const std::vector<WordPart> parts = WordParts(text, "${", '}', variables);
+  if (std::all_of(parts.begin(), parts.end(),
                   [](const WordPart& part) { return part.reference || IsShellSafe(part.text); })) {
     return std::string(text);
   }
   std::string word;
-  for (const WordPart& part : WordParts(text, "${", '}', &variables)) {
+  for (const WordPart& part : parts) {
     if (part.reference) {
       word += "\"" + std::string(part.text) + "\"";
     } else {
@@ -104,8 +103,8 @@ bool IsBatchSpecial(char c) {
 
 // A word of a batch file: what cmd.exe reads as the name it was given.
 std::string BatchWord(std::string_view text, const std::vector<std::string>& variables) {
-  const std::vector<WordPart> loose = WordParts(text, "%", '%', nullptr);
-  if (std::all_of(loose.begin(), loose.end(), [](const WordPart& part) {
+  const std::vector<WordPart> parts = WordParts(text, "%", '%', variables);
+  if (std::all_of(parts.begin(), parts.end(), [](const WordPart& part) {
         return part.reference || std::none_of(part.text.begin(), part.text.end(), [](char c) {
                  return c == '%' || IsBatchSpecial(c);
                });
@@ -114,7 +113,7 @@ std::string BatchWord(std::string_view text, const std::vector<std::string>& var
   }
   std::string word;
   bool quote = false;
-  for (const WordPart& part : WordParts(text, "%", '%', &variables)) {
+  for (const WordPart& part : parts) {
     if (part.reference) {
       word.append(part.text);
       continue;
@@ -163,8 +162,9 @@ std::string ScriptSetLine(const Platform& platform, std::string_view name,
   return "set " + std::string(name) + "=" + std::string(value);
 }
 
-void ScriptSetVariable(Context& ctx, std::string_view name, std::string_view value) {
-  ctx.settings.aScriptVars.emplace_back(name);
+void ScriptSetVariable(Context& ctx, std::string_view name, std::string_view value,
+                       bool named) {
+  if (named) ctx.settings.aScriptVars.emplace_back(name);
   CREATESCR(ctx, ScriptSetLine(ctx.platform(), name, value));
 }
 

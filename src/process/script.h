@@ -19,8 +19,12 @@ void CREATESCR(Context& ctx, std::string_view line = {});
 // file, "export NAME='value'" for a shell script.
 std::string ScriptSetLine(const Platform& platform, std::string_view name,
                           std::string_view value);
-// Adds that line to the script.
-void ScriptSetVariable(Context& ctx, std::string_view name, std::string_view value);
+// Adds that line to the script. A variable `named` stays a reference where
+// a file name holds it (a project variable); the others (the compiler's
+// environment, such as PATH) are only set, so that a file named
+// "%PATH%.prg" keeps its name.
+void ScriptSetVariable(Context& ctx, std::string_view name, std::string_view value,
+                       bool named = true);
 // A file name as one word of the script, so that running the script never
 // runs a command hidden in it. A word whose characters outside its
 // references ${NAME} / %NAME% are all safe stays byte for byte. Else a

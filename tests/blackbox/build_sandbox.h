@@ -87,9 +87,10 @@ class BuildSandbox {
 
   void WriteManifest() const { WriteLiteral("gui\\image\\WindowsXP.Manifest", "<manifest/>"); }
 
-  RunResult Run(std::vector<std::string> args, std::map<std::string, std::string> env = {}) const {
+  RunResult Run(std::vector<std::string> args, std::map<std::string, std::string> env = {},
+                const StartOptions& start = {}) const {
     env["FAKE_LOG"] = sb.Path("tools.log");
-    return sb.Run(args, env);
+    return sb.Run(args, env, "", start);
   }
 
   std::vector<std::string> Log() const {

@@ -4,6 +4,10 @@
 // Each run ends as a build ends, and nothing printed by a tool is lost.
 #include <filesystem>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "blackbox/build_sandbox.h"
 #include "os/os.h"
 
@@ -52,9 +56,9 @@ class HostileLink : public ::testing::Test {
 #endif
   }
 
-  RunResult Link(const std::string& how,
-                 std::vector<std::string> args = {"-gui=", "main.o"}) const {
-    return box.Run(args, {{"FAKE_HOSTILE", how}});
+  RunResult Link(const std::string& how, std::vector<std::string> args = {"-gui=", "main.o"},
+                 const StartOptions& start = {}) const {
+    return box.Run(args, {{"FAKE_HOSTILE", how}}, start);
   }
 
   // What the console shows up to the link command's line, from the run itself.
@@ -169,20 +173,20 @@ TEST_F(HostileLink, OutputDirectoryBlockedByAFileEndsInCantCreate) {
 }
 
 #ifndef _WIN32
-// Root writes into a read-only directory all the same, so the test first
-// checks that the directory really refuses a new file.
-bool RefusesNewFiles(const std::string& dir) {
-  const std::string probe = dir + "/probe";
-  if (!std::ofstream(probe)) return true;
-  fs::remove(probe);
-  return false;
-}
+// Root writes into a read-only directory all the same (and CI runs as
+// root), so root runs tolvexc as an ordinary user, the owner of the
+// sandbox: "nobody", whose id every Linux system has.
+constexpr long kNobody = 65534;
 
 TEST_F(HostileLink, ReadOnlyOutputDirectoryEndsInCantCreate) {
   box.sb.MakeDir("out");
+  StartOptions start;
+  if (::geteuid() == 0) {
+    start.user = kNobody;
+    box.sb.GiveTo(kNobody);
+  }
   fs::permissions(box.sb.Path("out"), fs::perms::owner_read | fs::perms::owner_exec);
-  if (!RefusesNewFiles(box.sb.Path("out"))) GTEST_SKIP() << "this user may write anywhere";
-  RunResult r = Link("", {"-gui=", "-out=out/main", "main.o"});
+  RunResult r = Link("", {"-gui=", "-out=out/main", "main.o"}, start);
   const std::string out = "out/" + kOut;
   EXPECT_EQ(r.output, LinkConsole(r, "gcc: fatal error: cannot open output file " + out + "\n",
                                   "Error. Can't create " + out));

@@ -9,11 +9,6 @@
 #include <sstream>
 #include <thread>
 
-#ifndef _WIN32
-#include <signal.h>
-#include <sys/types.h>
-#endif
-
 #include "blackbox/build_sandbox.h"
 #include "engine/command_log.h"
 #include "support/command_log_text.h"
@@ -179,53 +174,6 @@ TEST_P(Jobs, BuildPrintsDoesAndLeavesWhatTheSerialBuildDoes) {
 
 INSTANTIATE_TEST_SUITE_P(Builds, Jobs, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return info.param.name; });
-
-#ifndef _WIN32
-// The pid of the sleeping tool and of the tolvexc that runs it, once the
-// tool has logged them.
-std::pair<pid_t, pid_t> SleepingTool(const BuildSandbox& box) {
-  for (int tries = 0; tries < 2000; ++tries) {
-    for (const std::string& line : box.Log()) {
-      if (StartsWith(line, "sleeping ")) {
-        std::istringstream words(line.substr(9));
-        long tool = 0, parent = 0;
-        words >> tool >> parent;
-        return {static_cast<pid_t>(tool), static_cast<pid_t>(parent)};
-      }
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return {0, 0};
-}
-
-// Ctrl-C while a slow tool runs: the tool ends with tolvexc, and what it
-// had half written is gone, so that the next make-mode build makes it anew.
-TEST(JobsInterrupted, EndsTheRunningToolsAndLeavesNoHalfWrittenOutput) {
-  BuildSandbox box(kMingw);
-  Sources(box, 6, 2);
-  std::string project = "makemode=on\nguilib=\n";
-  for (const std::string& name : Names(6, 2)) project += name + "\n";
-  box.sb.Write("app.wdprj", project);
-  RunResult interrupted;
-  std::thread build([&] {
-    interrupted = box.Run({"app.wdprj", "-jobs=4"},
-                          {{"FAKE_SLEEP_ON", "m3.prg"}, {"FAKE_SLEEP_MS", "60000"}});
-  });
-  const auto [tool, tolvexc] = SleepingTool(box);
-  ASSERT_GT(tool, 0) << "the slow tool did not start";
-  EXPECT_EQ(box.sb.Read("m3.c"), "half written");
-  ::kill(tolvexc, SIGINT);
-  build.join();
-  EXPECT_EQ(interrupted.exit_code, 128 + SIGINT) << interrupted.output;
-  EXPECT_NE(::kill(tool, 0), 0) << "the tool still runs";
-  EXPECT_FALSE(box.sb.Exists("m3.c")) << "half-written output left";
-
-  RunResult again = box.Run({"app.wdprj", "-jobs=4"});
-  EXPECT_EQ(again.exit_code, 0) << again.output;
-  EXPECT_NE(again.output.find("*** m3.prg *** "), std::string::npos) << again.output;
-  EXPECT_NE(box.sb.Read("m3.c"), "half written");
-}
-#endif
 
 }  // namespace
 }  // namespace tolvex::testing

@@ -16,6 +16,7 @@
 
 #include "config/context.h"
 #include "engine/build.h"
+#include "engine/build_run.h"
 #include "engine/command_log.h"
 #include "engine/parallel_runner.h"
 #include "engine/serial_runner.h"
@@ -47,7 +48,7 @@ class ShuffledTools {
     if (missing.empty()) {
       result = tools_.Run(step);
     } else {
-      result = StepResult{true, OutputBuffer("missing " + missing), 1};
+      result = StepResult{true, OutputBuffer("missing " + missing), 1, ""};
     }
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -356,6 +357,97 @@ TEST(ParallelRunnerLimitTest, StepsThatMustRunHereKeepToTheLocalLimit) {
   EXPECT_FALSE(outcome.failed) << outcome;
   EXPECT_LE(most.load(), 6);
   EXPECT_LE(most_local.load(), 2);
+}
+
+// Behind one slow first step, the steps after it end and hold their output
+// until the first is reported: only a few per job may start meanwhile, so
+// that the memory held is bounded by the job count, not by the build.
+TEST(ParallelRunnerLimitTest, NoStepStartsFarAheadOfTheNextToReport) {
+  constexpr int kJobs = 2;
+  const Scenario scenario{"Ahead", ManyFiles(0, 60), {}};
+  std::mutex mutex;
+  std::condition_variable changed;
+  int others_started = 0;
+  int others_ended = 0;
+  int started_behind_first = 0;
+  ScriptedTools scripted;
+  Workspace workspace(scenario);
+  ParallelRunner runner(workspace.console, {kJobs, kJobs}, [&](const Step& step) {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (step.title == "c0.c") {
+      // Until the others stop starting: each that started has ended, and
+      // no other starts for a while after.
+      for (int seen = -1; seen != others_started;) {
+        seen = others_started;
+        changed.wait(lock, [&] { return others_ended == others_started; });
+        changed.wait_for(lock, std::chrono::milliseconds(200),
+                         [&] { return others_started != seen; });
+      }
+      started_behind_first = others_started;
+    } else {
+      ++others_started;
+      changed.notify_all();
+    }
+    lock.unlock();
+    StepResult result = scripted.Run(step);
+    lock.lock();
+    if (step.title != "c0.c") ++others_ended;
+    changed.notify_all();
+    return result;
+  });
+  const Outcome outcome = workspace.Build(runner);
+  EXPECT_FALSE(outcome.failed) << outcome;
+  EXPECT_GE(started_behind_first, kJobs - 1);
+  EXPECT_LE(started_behind_first, 4 * kJobs);  // as the README promises
+}
+
+// A step that writes a file an earlier step reads starts only once that
+// step has ended: the reader holds on a while for the writer to start
+// (which, were the order broken, it would) and the writer checks that the
+// reader has ended.
+TEST(ParallelRunnerOrderTest, AStepWritingAFileWaitsForTheEarlierStepsReadingIt) {
+  TempDir tmp;
+  ChangeDir in(tmp.dir());
+  CapturedConsole console;
+  Context ctx(Platform::Unix(), console);
+  HCompiler& comp = ctx.compilers.New("cc", "", ctx.settings);
+  WdProject project;
+  project.oComp = &comp;
+  std::mutex mutex;
+  std::condition_variable changed;
+  int readers_running = 0;
+  bool writer_started = false;
+  bool writer_saw_a_reader = false;
+  ParallelRunner runner(console, {4, 4}, [&](const Step& step) {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (step.title == "writer") {
+      writer_started = true;
+      writer_saw_a_reader = readers_running > 0;
+      changed.notify_all();
+    } else {
+      ++readers_running;
+      changed.wait_for(lock, std::chrono::milliseconds(200), [&] { return writer_started; });
+      --readers_running;
+    }
+    return StepResult{true, OutputBuffer(""), 0, ""};
+  });
+  BuildRun run(ctx, project, runner);
+  auto step = [](std::string title, std::vector<std::string> inputs,
+                 std::vector<std::string> outputs) {
+    Step made;
+    made.title = std::move(title);
+    made.command = "tool " + made.title;
+    made.inputs = std::move(inputs);
+    made.outputs = std::move(outputs);
+    return made;
+  };
+  runner.Submit(run, step("reader1", {"shared.h", "a.c"}, {"a.o"}));
+  runner.Submit(run, step("reader2", {"b.c", "shared.h"}, {"b.o"}));
+  runner.Submit(run, step("writer", {"gen.c"}, {"shared.h"}));
+  runner.Wait(run);
+  EXPECT_TRUE(writer_started);
+  EXPECT_FALSE(writer_saw_a_reader) << "shared.h was written while a step read it";
+  EXPECT_FALSE(run.failed) << console.text;
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ class ScriptedTools {
     if (tool.writes_outputs) {
       for (const std::string& output : step.outputs) os::WriteFile(output, "made");
     }
-    return StepResult{true, OutputBuffer(tool.output), tool.exit_code};
+    return StepResult{true, OutputBuffer(tool.output), tool.exit_code, ""};
   }
 
  private:

@@ -2,6 +2,8 @@
 // objects through a response file in the form the family's tool reads.
 #include "engine/response_file.h"
 
+#include <csignal>
+
 #include "build_fixture.h"
 #include "engine/build.h"
 #include "engine/parallel_runner.h"
@@ -103,7 +105,7 @@ TEST_F(BuildTest, ParallelLinkTooLongForTheSystemGoesThroughTheResponseFile) {
     run_command = step.command;
     response_file_there = os::FileExists("main_objs.rsp");
     os::WriteFile("main.exe", "made");
-    return StepResult{true, OutputBuffer(""), 0};
+    return StepResult{true, OutputBuffer(""), 0, ""};
   });
   BuildProject(ctx, *project, runner, false);
   EXPECT_TRUE(StartsWith(run_command, "mingw\\bin\\gcc -Wall -omain.exe  @main_objs.rsp"))
@@ -112,6 +114,44 @@ TEST_F(BuildTest, ParallelLinkTooLongForTheSystemGoesThroughTheResponseFile) {
   EXPECT_FALSE(os::FileExists("main_objs.rsp")) << "erased with the intermediate files";
   EXPECT_FALSE(ctx.failed) << console.text.substr(0, 400);
 }
+
+#ifndef _WIN32
+// A tool that is interrupted (Ctrl-C) while it writes its output.
+StepResult InterruptedTool(const Step& step) {
+  std::raise(SIGINT);
+  for (const std::string& output : step.outputs) os::WriteFile(output, "half written");
+  return StepResult{true, OutputBuffer(""), 0, ""};
+}
+
+class InterruptedRunner : public RecordingRunner {
+ protected:
+  StepResult Execute(const Step& step) override { return InterruptedTool(step); }
+};
+
+// Ctrl-C during a link through a response file, serial or -jobs: the
+// program dies by the signal, and neither the response file nor the
+// half-written output stays.
+TEST_F(BuildTest, AnInterruptedLinkLeavesNeitherResponseFileNorOutput) {
+  for (const bool parallel : {false, true}) {
+    HCompiler& comp = Compiler("mingw");
+    auto project = Project(comp, ManyObjects(comp.cObjExt));
+    project->lGuiLib = false;
+    project->cOutName = "main";
+    EXPECT_EXIT(
+        {
+          os::CatchInterrupts();
+          InterruptedRunner serial;
+          ParallelRunner jobs(console, {4, 4}, InterruptedTool);
+          BuildProject(ctx, *project, parallel ? static_cast<StepRunner&>(jobs) : serial, false);
+          std::exit(0);
+        },
+        ::testing::KilledBySignal(SIGINT), "")
+        << (parallel ? "-jobs" : "serial");
+    EXPECT_FALSE(os::FileExists("main_objs.rsp")) << (parallel ? "-jobs" : "serial");
+    EXPECT_FALSE(os::FileExists("main.exe")) << (parallel ? "-jobs" : "serial");
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace tolvex::testing

@@ -419,5 +419,38 @@ TEST_F(UnixScriptModeTest, LibraryWithoutOutputPathLiesInTheCurrentDirectory) {
   EXPECT_TRUE(EndsWith(Script(), "ar rc  ./libutil.a  util.o\n"));
 }
 
+// A launcher is quoted like every other word: unquoted, the shell would
+// start "/opt/R" in the background and run "D/ccache". A back-quoted part
+// without a blank is quoted all the same.
+TEST_F(UnixScriptModeTest, LauncherAndNamesWithShellCharactersAreQuoted) {
+  HCompiler& gcc = Compiler("gcc");
+  gcc.cLauncher = "/opt/R&D/ccache";
+  gcc.cFlags = "-c";
+  auto project = Project(gcc, {"a`id`.c"});
+  project->lGuiLib = false;
+  project->lLib = true;
+  project->Build(ctx, false);
+  EXPECT_EQ(Script(),
+            "export COMPILER='gcc'\n"
+            "'/opt/R&D/ccache' gcc -c -Ihb/include -I. -o'a`id`.o' 'a`id`.c'\n"
+            "ar rc  './liba`id`.a'  'a`id`.o'\n");
+}
+
+// A file named after a variable of the compiler's environment keeps its
+// name in every word of a batch file: cmd.exe would put PATH's value there.
+TEST_F(ScriptModeTest, APercentInANameIsKeptInEveryWord) {
+  HCompiler& mingw = Compiler("mingw");
+  mingw.aEnv = {{"PATH", "C:\\mingw\\bin"}};
+  auto project = Project(mingw, {"%PATH%.prg"});
+  project->lGuiLib = false;
+  const std::vector<std::string> lines = Lines(*project);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[1], "set PATH=C:\\mingw\\bin");
+  EXPECT_EQ(lines[2], "hb\\bin\\harbour -n -q -w -ihb\\include \"%%PATH%%.prg\"");
+  EXPECT_EQ(lines[3], "mingw\\bin\\gcc -c -Wall -Ihb\\include -I. -o\"%%PATH%%.o\" \"%%PATH%%.c\"");
+  EXPECT_TRUE(StartsWith(lines[4], "mingw\\bin\\gcc -Wall -o\"%%PATH%%.exe\"  \"%%PATH%%.o\"  "))
+      << lines[4];
+}
+
 }  // namespace
 }  // namespace tolvex::testing

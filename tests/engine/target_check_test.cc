@@ -32,6 +32,8 @@ TEST_F(TargetCheckTest, ACollisionStopsTheBuildBeforeAnyToolRuns) {
     std::string message;
   } cases[] = {
       {{"u.c", "u.o"}, "", "u.c would make u.o, which is the listed source u.o"},
+      {{"u.cpp", "u.o"}, "", "u.cpp would make u.o, which is the listed source u.o"},
+      {{"a.c", "a.cpp"}, "", "a.c and a.cpp would both make a.o"},
       {{"a.prg", "a.c"}, "", "a.prg would make a.c, which is the listed source a.c"},
       {{"./a.prg", "b.c", "a.c"}, "", "./a.prg would make a.c, which is the listed source a.c"},
       {{"src1/u.c", "src2/u.c"}, "", "src1/u.c and src2/u.c would both make u.o"},
@@ -51,6 +53,19 @@ TEST_F(TargetCheckTest, ACollisionStopsTheBuildBeforeAnyToolRuns) {
     EXPECT_TRUE(runner.commands.empty()) << runner.commands.front();
     for (const std::string& file : c.files) EXPECT_EQ(ReadWholeFile(file), "mine") << file;
   }
+}
+
+// An entry without a known extension ("a" of the line "a b.c") would also
+// be the output's name; the extension's own message comes, as it always
+// did, and no tool runs.
+TEST_F(TargetCheckTest, AWrongExtensionIsReportedBeforeACollision) {
+  auto project = Sources({"a", "b.c"});
+  BuildProject(ctx, *project, runner, false);
+  EXPECT_TRUE(EndsWith(console.text, "\na\nWrong source file extention")) << console.text;
+  EXPECT_EQ(console.text.find("Project error"), std::string::npos) << console.text;
+  EXPECT_TRUE(ctx.failed);
+  EXPECT_TRUE(runner.commands.empty());
+  EXPECT_EQ(ReadWholeFile("a"), "mine");
 }
 
 TEST_F(TargetCheckTest, ASourceListedTwiceStillBuilds) {

@@ -6,7 +6,9 @@
 // writes the file the real tool would write unless FAKE_<TOOL>_NOWRITE is
 // set (a tool that names no output file, such as pkg-config, writes none);
 // with FAKE_<TOOL>_OLD set, the file it writes gets a time an hour ago; it
-// exits with FAKE_<TOOL>_EXIT (0 when unset), its file written all the same.
+// exits with FAKE_<TOOL>_EXIT (0 when unset), its file written all the same;
+// with FAKE_<TOOL>_SIGNAL=<n> (POSIX) it is killed by signal n instead,
+// once its file is written.
 // An "@file" argument stands for the words of that file, as for GNU tools. The harbour stand-in writes a small valid C
 // file, with a main() when the .prg source mentions "main".
 // With FAKE_FAIL_ON set, a tool one of whose arguments ends with that text
@@ -15,8 +17,12 @@
 // tools that run at once end in a shuffled order. With FAKE_SLEEP_ON set,
 // a tool one of whose arguments ends with that text writes half of its
 // output, logs "sleeping <its pid> <its parent's pid>", sleeps
-// FAKE_SLEEP_MS and then goes on.
+// FAKE_SLEEP_MS (or, with FAKE_SLEEP_UNTIL set, until the file it names
+// exists) and then goes on; with FAKE_LEAVE_CHILD set as well (POSIX), it
+// leaves that wait to a child that holds its standard output and logs
+// "child <pid>", and ends at once.
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <chrono>
 #include <cstdlib>
@@ -222,6 +228,8 @@ bool AnyArgumentEndsWith(const Args& args, const char* setting) {
   return false;
 }
 
+void SleepMs(long ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
 // A tool caught in the middle of its work: the file is there, unfinished.
 void SleepHalfDone(const std::string& tool, const Args& args) {
   std::string text;
@@ -235,11 +243,22 @@ void SleepHalfDone(const std::string& tool, const Args& args) {
 #endif
     std::ofstream(log, std::ios::binary | std::ios::app) << "sleeping " << pid << " " << parent << "\n";
   }
+#ifndef _WIN32
+  if (std::getenv("FAKE_LEAVE_CHILD")) {
+    const pid_t child = ::fork();
+    if (child != 0) std::exit(0);
+    if (const char* log = std::getenv("FAKE_LOG")) {
+      std::ofstream(log, std::ios::binary | std::ios::app) << "child " << ::getpid() << "\n";
+    }
+  }
+#endif
+  if (const char* until = std::getenv("FAKE_SLEEP_UNTIL")) {
+    while (!std::filesystem::exists(until)) SleepMs(10);
+    return;
+  }
   const char* ms = std::getenv("FAKE_SLEEP_MS");
   std::this_thread::sleep_for(std::chrono::milliseconds(ms ? std::atol(ms) : 0));
 }
-
-void SleepMs(long ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 void Shuffle(const Args& args) {
   if (!std::getenv("FAKE_SHUFFLE")) return;
@@ -285,5 +304,11 @@ int main(int argc, char** argv) {
     std::filesystem::last_write_time(
         out, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
   }
+#ifndef _WIN32
+  if (const int signal_number = std::atoi(Setting(tool, "SIGNAL").c_str())) {
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+  }
+#endif
   return std::atoi(Setting(tool, "EXIT").c_str());
 }

@@ -3,8 +3,16 @@
 // shell script of -creatscr, and the messages of a failed compile.
 #ifndef _WIN32
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
+#include <future>
 
 #include "harbour/harbour_sandbox.h"
 
@@ -165,6 +173,60 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenSource{"bad.c", "int f(void) { return undeclared; }\n",
                      "error: 'undeclared' undeclared"}),
     [](const auto& info) { return std::string(info.param.name).substr(4); });
+
+// Ctrl-C while the real gcc compiles: its cc1 waits for a header that is
+// a named pipe, opened by the test (so the compile is known to be under
+// way). gcc and cc1 end with tolvexc, which dies by the signal, and what
+// the build made for itself (Harbour's C file) is gone; the next build,
+// with an ordinary header, makes a program that runs.
+TEST_F(RealHarbour, CtrlCDuringACompileEndsGccAndItsCompiler) {
+  WriteIni();
+  box.Write("main.prg", CgiProgram("   ? C_ANSWER()\n"));
+  box.Write("answer.c", "#include \"hbapi.h\"\n#include \"slow.h\"\n"
+                        "HB_FUNC( C_ANSWER ) { hb_retni( ANSWER ); }\n");
+  auto With = [](std::vector<std::string> args, const char* a, const char* b) {
+    args.insert(args.end(), {a, b});
+    return args;
+  };
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-gtcgi"}, std::vector<std::string>{"-gtcgi", "-jobs=2"}}) {
+    SCOPED_TRACE(args.size() == 1 ? "serial" : "-jobs=2");
+    for (const char* made : {"main", "main.o", "answer.o", "main.c", "slow.h"}) {
+      fs::remove(box.Path(made));
+    }
+    ASSERT_EQ(::mkfifo(box.Path("slow.h").c_str(), 0600), 0);
+    std::promise<long> started;
+    StartOptions start;
+    start.started = [&started](long pid) { started.set_value(pid); };
+    std::future<RunResult> build = std::async(std::launch::async, [&, args] {
+      return Build(With(args, "main.prg", "answer.c"), "", {}, start);
+    });
+    const pid_t tolvexc = static_cast<pid_t>(started.get_future().get());
+    ASSERT_GT(tolvexc, 0);
+    // Opens once cc1 has the header open for reading, unless the build ends
+    // first (a fault; then nothing would ever read it).
+    int header = -1;
+    while ((header = ::open(box.Path("slow.h").c_str(), O_WRONLY | O_NONBLOCK)) < 0 &&
+           build.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+    }
+    ASSERT_GE(header, 0) << build.get().output;
+    ::kill(tolvexc, SIGINT);
+    const RunResult r = build.get();
+    EXPECT_TRUE(WIFSIGNALED(r.wait_status) && WTERMSIG(r.wait_status) == SIGINT) << r.output;
+    pollfd reader{header, POLLOUT, 0};
+    ASSERT_EQ(::poll(&reader, 1, 0), 1);
+    EXPECT_TRUE(reader.revents & POLLERR) << "cc1 still holds the header";
+    ::close(header);
+    EXPECT_FALSE(box.Exists("answer.o"));
+    EXPECT_FALSE(box.Exists("main.c")) << "Harbour's C file stays after the interruption";
+
+    fs::remove(box.Path("slow.h"));
+    box.Write("slow.h", "#define ANSWER 42\n");
+    const RunResult again = Build(With(args, "main.prg", "answer.c"));
+    EXPECT_TRUE(EndsWith(again.output, Succeeded("main"))) << again.output;
+    EXPECT_EQ(RunProgram("main"), Printed({"        42"}));
+  }
+}
 
 }  // namespace
 }  // namespace tolvex::testing

@@ -102,12 +102,13 @@ class RealHarbour : public ::testing::Test {
 
   // Runs tolvexc in the sandbox (or its subdirectory `cwd`).
   RunResult Build(const std::vector<std::string>& args, const std::string& cwd = "",
-                  std::map<std::string, std::string> env = {}) const {
+                  std::map<std::string, std::string> env = {},
+                  const StartOptions& start = {}) const {
 #ifndef _WIN32
     if (!env.count("PATH")) env["PATH"] = kSystemPath;
     env["LC_ALL"] = "C";  // the tools' messages in plain ASCII
 #endif
-    return box.Run(args, env, cwd);
+    return box.Run(args, env, cwd, start);
   }
 
   // Runs a program built in the sandbox; its output, and its exit status 0.

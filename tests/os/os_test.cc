@@ -10,6 +10,11 @@
 
 #include "util/temp_dir.h"
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace tolvex::os {
 namespace {
 
@@ -240,9 +245,27 @@ TEST(OsEnvironment, AnEmptyValueIsSet) {
   UnsetEnv("TOLVEX_UNIT_EMPTY");
 }
 
+// Standard input a pipe that holds a byte, as when a build runs in a
+// pipeline: the pause is no key wait, so it neither ends early nor takes
+// the byte from whatever reads standard input next.
 TEST(OsConsole, PauseWithoutATerminalIsAPlainWait) {
-  PauseOrKey(1);
-  SUCCEED();
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::write(fds[1], "k", 1), 1);
+  const int saved_stdin = ::dup(STDIN_FILENO);
+  ASSERT_GE(::dup2(fds[0], STDIN_FILENO), 0);
+  const auto start = std::chrono::steady_clock::now();
+  PauseOrKey(30);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  ::dup2(saved_stdin, STDIN_FILENO);
+  ::close(saved_stdin);
+  EXPECT_GE(waited, std::chrono::milliseconds(30)) << "a wait never ends early";
+  char left = 0;
+  ::fcntl(fds[0], F_SETFL, O_NONBLOCK);  // a taken byte fails the test, not hangs it
+  EXPECT_EQ(::read(fds[0], &left, 1), 1) << "the pause took the byte";
+  EXPECT_EQ(left, 'k');
+  ::close(fds[0]);
+  ::close(fds[1]);
 }
 #endif
 

@@ -29,7 +29,7 @@ TEST(Script, VariableLinesAndReferences) {
 }
 
 // The variables the script sets.
-const std::vector<std::string> kVariables = {"COMPILER", "SRC", "SUB"};
+const std::vector<std::string> kVariables = {"COMPILER", "SRC", "SUB", "OUT"};
 
 // Exact bytes: names that need nothing stay as they are, references to the
 // script's variables stay outside every quote, others are part of the name.
@@ -53,6 +53,7 @@ TEST(Script, WordsOfAShellScript) {
       {"${SRC}/${HOME} x.c", "\"${SRC}\"'/${HOME} x.c'"},
       {"${1}/x y", "'${1}/x y'"},
       {"$/x y", "'$/x y'"},
+      {"${HOME}x.c", "'${HOME}x.c'"},
   };
   for (const auto& [text, word] : cases) EXPECT_EQ(ScriptWord(Platform::Unix(), text, kVariables), word) << text;
 }
@@ -70,6 +71,7 @@ TEST(Script, WordsOfABatchFile) {
       {"obj dir\\mingw\\", "\"obj dir\\mingw\\\\\""},
       {"%SRC%\\R&D.c", "\"%SRC%\\R&D.c\""},
       {"%SRC%\\%PATH%&.c", "\"%SRC%\\%%PATH%%&.c\""},
+      {"%PATH%.prg", "\"%%PATH%%.prg\""},
   };
   for (const auto& [text, word] : cases) {
     EXPECT_EQ(ScriptWord(Platform::Windows(), text, kVariables), word) << text;

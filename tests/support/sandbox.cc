@@ -8,7 +8,11 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "os/os.h"
+#include "support/program_run.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #ifndef TOLVEXC_PATH
 #define TOLVEXC_PATH ""
@@ -52,65 +56,6 @@ std::string WithPlatformSeparators(std::string text) {
   return text;
 }
 
-// One argument as the child's command-line splitter reads it back.
-std::string QuoteArgument(const std::string& arg) {
-#ifdef _WIN32
-  if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
-  std::string quoted = "\"";
-  size_t backslashes = 0;
-  for (char c : arg) {
-    if (c == '\\') {
-      ++backslashes;
-      continue;
-    }
-    if (c == '"') quoted.append(backslashes * 2 + 1, '\\');
-    else quoted.append(backslashes, '\\');
-    backslashes = 0;
-    quoted += c;
-  }
-  quoted.append(backslashes * 2, '\\');
-  return quoted + "\"";
-#else
-  if (!arg.empty() && arg.find_first_of(" \t\"'") == std::string::npos) return arg;
-  // Double quotes group unless the argument holds one; then single quotes.
-  char quote = arg.find('"') == std::string::npos ? '"' : '\'';
-  return quote + arg + quote;
-#endif
-}
-
-// Sets variables for the duration of one run and puts the old ones back.
-class ScopedEnvironment {
- public:
-  void Set(const std::string& name, const std::optional<std::string>& value) {
-    saved_.emplace_back(name, os::IsEnvSet(name) ? std::optional(os::GetEnv(name)) : std::nullopt);
-    if (value) os::SetEnv(name, *value);
-    else os::UnsetEnv(name);
-  }
-  ~ScopedEnvironment() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      if (it->second) os::SetEnv(it->first, *it->second);
-      else os::UnsetEnv(it->first);
-    }
-  }
-
- private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
-
-class ScopedCurrentDirectory {
- public:
-  explicit ScopedCurrentDirectory(const fs::path& dir) : saved_(fs::current_path()) {
-    fs::current_path(dir);
-  }
-  ~ScopedCurrentDirectory() {
-    std::error_code ignored;
-    fs::current_path(saved_, ignored);
-  }
-
- private:
-  fs::path saved_;
-};
-
 }  // namespace
 
 Sandbox::Sandbox() {
@@ -151,6 +96,20 @@ bool Sandbox::Exists(const std::string& relative) const { return fs::exists(Path
 
 void Sandbox::MakeDir(const std::string& relative) const { fs::create_directories(Path(relative)); }
 
+void Sandbox::GiveTo(long user) const {
+#ifdef _WIN32
+  (void)user;
+#else
+  const auto id = static_cast<uid_t>(user);
+  if (::lchown(dir_.c_str(), id, static_cast<gid_t>(id)) != 0) throw std::runtime_error("chown");
+  for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
+    if (::lchown(entry.path().c_str(), id, static_cast<gid_t>(id)) != 0) {
+      throw std::runtime_error("cannot chown " + entry.path().string());
+    }
+  }
+#endif
+}
+
 void Sandbox::InstallFake(const std::string& fake, const std::string& relative) const {
   fs::path target = Path(relative) + kExeExt;
   if (target.has_parent_path()) fs::create_directories(target.parent_path());
@@ -160,22 +119,14 @@ void Sandbox::InstallFake(const std::string& fake, const std::string& relative) 
 }
 
 RunResult Sandbox::Run(const std::vector<std::string>& args,
-                       const std::map<std::string, std::string>& env,
-                       const std::string& cwd) const {
-  ScopedEnvironment environment;
-  for (const char* name : kClearedVariables) environment.Set(name, std::nullopt);
-  if (!env.count("PATH")) environment.Set("PATH", BinDir());
-  for (const auto& [name, value] : env) environment.Set(name, value);
-  ScopedCurrentDirectory current(cwd.empty() ? dir_ : Path(cwd));
-
-  std::string command = QuoteArgument(ProgramDir() + "tolvexc" + kExeExt);
-  for (const std::string& arg : args) command += " " + QuoteArgument(arg);
-
-  RunResult result;
-  os::RunStatus status = os::RunCommand(
-      command, [&](std::string_view chunk) { result.output.append(chunk); }, &result.exit_code);
-  if (status != os::kRunStarted) throw std::runtime_error("tolvexc did not start: " + command);
-  return result;
+                       const std::map<std::string, std::string>& env, const std::string& cwd,
+                       const StartOptions& start) const {
+  EnvironmentChanges changes;
+  for (const char* name : kClearedVariables) changes.emplace_back(name, std::nullopt);
+  if (!env.count("PATH")) changes.emplace_back("PATH", BinDir());
+  for (const auto& [name, value] : env) changes.emplace_back(name, value);
+  return RunProgram(ProgramDir() + "tolvexc" + kExeExt, args, changes,
+                    cwd.empty() ? dir_ : Path(cwd), start);
 }
 
 }  // namespace tolvex::testing

@@ -59,7 +59,7 @@ TEST(CommandWords, BackQuotedTextIsHandedOverUnchanged) {
 }
 
 TEST(CommandWords, QuotedWordComesBackAsItWas) {
-  for (const char* text : {"plain.c", "my file.c", "it's.c", "a`touch x`.c", "q\"r s", "'", "",
+  for (const char* text : {"plain.c", "my file.c", "it's.c", "a`touch x`.c", "a`cmd`.c", "`id`", "q\"r s", "'", "",
                            "tab\there", "$HOME;x|y"}) {
     const std::string word = QuoteWord(text);
     EXPECT_EQ(Expand("cc -o" + word + " " + word), (Words{"cc", std::string("-o") + text, text}))
