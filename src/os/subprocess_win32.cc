@@ -48,13 +48,14 @@ bool StartHidden(const std::string& command_line, HANDLE output, PROCESS_INFORMA
   // CreateProcessA may write into the command-line buffer.
   std::vector<char> writable(command_line.begin(), command_line.end());
   writable.push_back('\0');
-  const bool watched = WatchesTools();
-  const DWORD flags = CREATE_NEW_CONSOLE | (watched ? CREATE_SUSPENDED : 0);
-  if (!CreateProcessA(nullptr, writable.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
-                      &startup, &process)) {
+  // Suspended until it has joined the tools' job, so that nothing it starts
+  // escapes the job.
+  if (!CreateProcessA(nullptr, writable.data(), nullptr, nullptr, TRUE,
+                      CREATE_NEW_CONSOLE | CREATE_SUSPENDED, nullptr, nullptr, &startup,
+                      &process)) {
     return false;
   }
-  if (watched) WatchTool(process);
+  WatchTool(process);
   return true;
 }
 
