@@ -28,6 +28,8 @@
 #include <thread>
 #include <vector>
 
+#include "log_line.h"
+
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -124,12 +126,9 @@ Args WithResponseFiles(const Args& args) {
 }
 
 void Log(const std::string& tool, const Args& args) {
-  const char* log = std::getenv("FAKE_LOG");
-  if (!log || !*log) return;
-  std::ofstream out(log, std::ios::binary | std::ios::app);
-  out << tool;
-  for (const std::string& arg : args) out << ' ' << arg;
-  out << '\n';
+  std::string line = tool;
+  for (const std::string& arg : args) line += ' ' + arg;
+  AppendLogLine(std::getenv("FAKE_LOG"), line + '\n');
 }
 
 // The value of the first argument that begins with one of the prefixes.
@@ -227,14 +226,13 @@ void SleepHalfDone(const std::string& tool, const Args& args) {
   std::string text;
   const std::string out = tool == "harbour" ? HarbourOutput(args, text) : OutputOf(tool, args);
   if (!out.empty()) WriteFile(out, "half written");
-  if (const char* log = std::getenv("FAKE_LOG")) {
 #ifdef _WIN32
-    const long pid = _getpid(), parent = 0;
+  const long pid = _getpid(), parent = 0;
 #else
-    const long pid = ::getpid(), parent = ::getppid();
+  const long pid = ::getpid(), parent = ::getppid();
 #endif
-    std::ofstream(log, std::ios::binary | std::ios::app) << "sleeping " << pid << " " << parent << "\n";
-  }
+  AppendLogLine(std::getenv("FAKE_LOG"),
+                "sleeping " + std::to_string(pid) + " " + std::to_string(parent) + "\n");
   const char* ms = std::getenv("FAKE_SLEEP_MS");
   std::this_thread::sleep_for(std::chrono::milliseconds(ms ? std::atol(ms) : 0));
 }

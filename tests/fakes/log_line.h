@@ -1,0 +1,40 @@
+// The fake tools' shared log: tools running at once append to it, so each
+// line goes in with one write to a file opened for appending only, and the
+// system puts every line whole at the end (a stream in append mode would
+// seek to the end and write in pieces, and two tools could write at the
+// same place).
+#pragma once
+
+#include <string>
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+inline void AppendLogLine(const char* log, const std::string& line) {
+  if (log == nullptr || *log == '\0') return;
+#ifdef _WIN32
+  HANDLE file = CreateFileA(log, FILE_APPEND_DATA,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  CloseHandle(file);
+#else
+  const int file = open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (file < 0) return;
+  const ssize_t written = write(file, line.data(), line.size());
+  static_cast<void>(written);
+  close(file);
+#endif
+}
