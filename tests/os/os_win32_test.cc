@@ -397,6 +397,25 @@ TEST(Win32Interrupts, CtrlBreakEndsTheRunningToolAndMarksTheRunInterrupted) {
   EXPECT_EQ(ChildOutput("ctrl-break"), "ran handled interrupted exit 3221225786");
 }
 
+// A program file held open for a moment, as a virus scanner holds one that
+// was just written, starts once it is let go.
+TEST(Win32Runner, AProgramFileHeldOpenForAMomentStartsOnceLetGo) {
+  TempDir tmp;
+  const std::string copy = tmp.Path("copy.exe");
+  fs::copy_file(ProgramDirectory() + "tolvex_tests.exe", copy);
+  HANDLE held = CreateFileA(copy.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  std::thread let_go([held] {
+    Sleep(100);
+    CloseHandle(held);
+  });
+  Captured run = RunAndCollect(Quoted(copy) + " --gtest_filter=NoSuchTest");
+  let_go.join();
+  EXPECT_EQ(run.status, kRunStarted);
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+}
+
 TEST(Win32Runner, AMissingProgramDoesNotStart) {
   int exit_code = -5;
   bool called = false;
