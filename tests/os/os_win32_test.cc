@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <latch>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/platform.h"
@@ -19,9 +21,6 @@
 #include "os/os.h"
 #include "process/console.h"
 #include "util/temp_dir.h"
-
-#include <latch>
-#include <thread>
 
 namespace tolvex::os {
 namespace {
@@ -146,7 +145,8 @@ TEST(ChildProcess, WritesPayload) {
       SetEvent(started);
     }
     HANDLE release = OpenEventA(SYNCHRONIZE, FALSE, GetEnv(kReleaseVariable).c_str());
-    const bool released = release != nullptr && WaitForSingleObject(release, 30000) == WAIT_OBJECT_0;
+    const bool released =
+        release != nullptr && WaitForSingleObject(release, 30000) == WAIT_OBJECT_0;
     console.Write(released ? "released" : "not released");
   } else if (mode == "ctrl-break") {
     console.Write(InterruptedByCtrlBreak());
@@ -359,7 +359,7 @@ TEST(Win32Runner, TheExitCodeIsReadOnceTheProgramHasEnded) {
 // stay until every quick one has come back; a quick one held by a slow
 // one comes back only when the slow one gives up waiting, which it says.
 TEST(Win32Runner, AToolStartedBesideAnotherHoldsNoneOfItsPipe) {
-  const std::string release_name = "tolvex-release-" + std::to_string(GetCurrentProcessId());
+  const std::string release_name = UniqueEventName("release");
   HANDLE release = CreateEventA(nullptr, TRUE, FALSE, release_name.c_str());
   ASSERT_NE(release, nullptr);
   SetEnv(kReleaseVariable, release_name);
