@@ -26,8 +26,12 @@ TEST(FakeToolLog, ToolsRunningAtOnceLeaveEveryLineWhole) {
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       for (int run = 0; run < kRuns; ++run) {
-        os::RunCommand(box.Path("bin/ar") + " t" + std::to_string(t) + words,
-                       [](std::string_view) {});
+        int exit_code = -1;
+        const os::RunStatus status = os::RunCommand(
+            box.Path("bin/ar") + " t" + std::to_string(t) + words, [](std::string_view) {},
+            &exit_code);
+        EXPECT_EQ(status, os::kRunStarted);
+        EXPECT_EQ(exit_code, 0);
       }
     });
   }

@@ -1,8 +1,7 @@
 // The fake tools' shared log: tools running at once append to it, so each
-// line goes in with one write to a file opened for appending only, and the
-// system puts every line whole at the end (a stream in append mode would
-// seek to the end and write in pieces, and two tools could write at the
-// same place).
+// line goes in whole with one write, at the end, one tool at a time (a
+// stream in append mode would seek to the end and write in pieces, and two
+// tools could write at the same place).
 #pragma once
 
 #include <string>
@@ -23,12 +22,21 @@
 inline void AppendLogLine(const char* log, const std::string& line) {
   if (log == nullptr || *log == '\0') return;
 #ifdef _WIN32
-  HANDLE file = CreateFileA(log, FILE_APPEND_DATA,
+  // Opened for appending only, a line still went missing once under Wine:
+  // a lock taken far past any line makes the tools append one at a time,
+  // whatever the system does with appends.
+  HANDLE file = CreateFileA(log, GENERIC_WRITE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
+  OVERLAPPED far_byte{};
+  far_byte.OffsetHigh = 0x40000000;
+  const bool locked = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &far_byte) != 0;
+  LARGE_INTEGER end{};
+  SetFilePointerEx(file, end, nullptr, FILE_END);
   DWORD written = 0;
   WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  if (locked) UnlockFileEx(file, 0, 1, 0, &far_byte);
   CloseHandle(file);
 #else
   const int file = open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
