@@ -107,12 +107,24 @@ count() {
 # The one left from earlier is ended first, and a first Wine program (the
 # command given) must answer before ctest starts: a start that hangs is
 # ended and tried again.
+#
+# Every program Wine starts keeps the standard error of the one that started
+# it, and so do the processes Wine starts on demand: the services with the
+# first program, the desktop (explorer.exe) with the first console, which
+# lives as long as some program uses the desktop. Started by a case, they
+# hold that case's output pipe, and ctest waits for it: the case hangs after
+# it has passed (for as long as cases keep the desktop busy, up to ctest's
+# limit). So the first program starts the services here, and a program that
+# sleeps in a console of its own for the whole run starts the desktop and
+# keeps it, both with their output going nowhere.
 wine_ready() {
   for try in 1 2 3; do
     wineserver -k 2>/dev/null || true
     wineserver -w 2>/dev/null || true
     no_display wineserver -p
-    if timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY "$@" >/dev/null 2>&1 </dev/null; then
+    if timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY "$@" >/dev/null 2>&1 </dev/null &&
+      timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY wine start /min ping -n 86400 127.0.0.1 \
+        </dev/null >/dev/null 2>&1; then
       return 0
     fi
     echo "Wine did not answer (try $try)" >&2
@@ -148,11 +160,7 @@ cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVEX_BUIL
 cmake --build build-win -j "$jobs"
 wine_ready wine build-win/tests/tolvex_tests.exe --gtest_list_tests
 status=0
-# Under Wine a case may stall now and then on Wine's own account (a process
-# that takes a minute to exit, a stand-in tool that answers through files on
-# a loaded machine): a failed case gets one more try, and the log shows both.
-no_display ctest --test-dir build-win --output-on-failure --timeout 900 -j "$jobs" \
-  --repeat until-pass:2 || status=1
+no_display ctest --test-dir build-win --output-on-failure --timeout 900 -j "$jobs" || status=1
 count $status
 
 echo "=== Packages (the Debian package and the Windows zip, installed and run)"

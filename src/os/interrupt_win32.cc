@@ -15,13 +15,29 @@ constexpr UINT kInterruptedExitCode = 0xC000013A;
 // How long a closing console waits for the outputs to be cleaned up.
 constexpr DWORD kCloseWaitMs = 4000;
 
-HANDLE job = nullptr;          // set once, before any tool runs
-HANDLE cleaned_up = nullptr;   // signalled by ExitInterrupted
+HANDLE cleaned_up = nullptr;  // signalled by ExitInterrupted
 std::atomic<int> interrupts{0};
 
-BOOL WINAPI OnConsoleEvent(DWORD event) {
+// The job of every tool, made with the first. It is closed only when Tolvex
+// ends, however it ends (even by TerminateProcess), and then its tools end
+// with it.
+HANDLE ToolJob() {
+  static const HANDLE job = [] {
+    HANDLE made = CreateJobObjectA(nullptr, nullptr);
+    if (made == nullptr) return made;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    SetInformationJobObject(made, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    return made;
+  }();
+  return job;
+}
+
+}  // namespace
+
+BOOL WINAPI HandleConsoleEvent(DWORD event) {
   interrupts.fetch_add(1);
-  TerminateJobObject(job, kInterruptedExitCode);
+  if (ToolJob() != nullptr) TerminateJobObject(ToolJob(), kInterruptedExitCode);
   // After a close, logoff or shutdown event returns the system ends the
   // program: give the main thread the time to clean up first.
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
@@ -30,18 +46,11 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   return TRUE;
 }
 
-}  // namespace
-
 void CatchInterrupts() {
-  if (job != nullptr) return;
-  job = CreateJobObjectA(nullptr, nullptr);
-  if (job == nullptr) return;
-  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-  // Should Tolvex itself be ended, its tools end with it.
-  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-  SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+  if (cleaned_up != nullptr) return;
+  ToolJob();
   cleaned_up = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+  SetConsoleCtrlHandler(HandleConsoleEvent, TRUE);
 }
 
 bool Interrupted() { return interrupts.load() > 0; }
@@ -51,12 +60,11 @@ void ExitInterrupted() {
   ExitProcess(kInterruptedExitCode);
 }
 
-bool WatchesTools() { return job != nullptr; }
-
+// A tool that cannot join the job (a system that refuses nested jobs) runs
+// all the same: the build must not fail for it.
 void WatchTool(const PROCESS_INFORMATION& process) {
-  if (!AssignProcessToJobObject(job, process.hProcess) || Interrupted()) {
-    TerminateProcess(process.hProcess, kInterruptedExitCode);
-  }
+  if (ToolJob() != nullptr) AssignProcessToJobObject(ToolJob(), process.hProcess);
+  if (Interrupted()) TerminateProcess(process.hProcess, kInterruptedExitCode);
   ResumeThread(process.hThread);
 }
 

@@ -140,7 +140,9 @@ std::vector<std::string> CommandArguments(const std::string& command_line);
 // standard error joined in one pipe, in a console of its own, hidden.
 // Everything read from the pipe goes to `output`; returns when every writer
 // has closed the pipe and the program has ended. `exit_code`, when given,
-// receives the program's exit status (tests use it; builds do not).
+// receives the program's exit status, read once it has ended: the build
+// judges a tool by it. On Windows every tool joins a job object that ends
+// it should Tolvex itself be ended.
 // Implemented in subprocess_posix.cc / subprocess_win32.cc.
 RunStatus RunCommand(const std::string& command_line, OutputSink& output,
                      int* exit_code = nullptr);

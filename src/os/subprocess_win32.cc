@@ -17,6 +17,15 @@ namespace {
 
 constexpr DWORD kPipeBufferSize = 32768;
 constexpr DWORD kReadChunkSize = 16384;
+// A program file that was just written may still be open for a moment (its
+// writer closing it, a virus scanner reading it): the start is tried again
+// for up to 5 s before the tool counts as not started.
+constexpr int kSharingTries = 100;
+constexpr DWORD kRetryWaitMs = 50;
+// Under Wine a new process now and then dies while it is being set up,
+// before any of its own code has run, and the start fails with
+// ERROR_INTERNAL_ERROR: nothing of the tool ran, so it is started again.
+constexpr int kSetupTries = 3;
 
 // Several tools may start at once from different threads. A child inherits
 // every inheritable handle open at its CreateProcess, so another tool's
@@ -36,6 +45,14 @@ bool CreateInheritablePipe(Pipe& pipe) {
   return CreatePipe(&pipe.read_end, &pipe.write_end, &inheritable, kPipeBufferSize) != 0;
 }
 
+// Whether a start that failed with `error` on try `tries` may succeed when
+// tried again.
+bool WorthTryingAgain(DWORD error, int tries) {
+  if (error == ERROR_SHARING_VIOLATION) return tries < kSharingTries;
+  if (error == ERROR_INTERNAL_ERROR) return tries < kSetupTries;
+  return false;
+}
+
 // The tool gets a new console, hidden, with the pipe's write end as its
 // standard output and standard error and a null standard input.
 bool StartHidden(const std::string& command_line, HANDLE output, PROCESS_INFORMATION& process) {
@@ -49,13 +66,18 @@ bool StartHidden(const std::string& command_line, HANDLE output, PROCESS_INFORMA
   // CreateProcessA may write into the command-line buffer.
   std::vector<char> writable(command_line.begin(), command_line.end());
   writable.push_back('\0');
-  const bool watched = WatchesTools();
-  const DWORD flags = CREATE_NEW_CONSOLE | (watched ? CREATE_SUSPENDED : 0);
-  if (!CreateProcessA(nullptr, writable.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
-                      &startup, &process)) {
-    return false;
+  // Suspended until it has joined the tools' job, so that nothing it starts
+  // escapes the job.
+  for (int tries = 1;; ++tries) {
+    if (CreateProcessA(nullptr, writable.data(), nullptr, nullptr, TRUE,
+                       CREATE_NEW_CONSOLE | CREATE_SUSPENDED, nullptr, nullptr, &startup,
+                       &process)) {
+      break;
+    }
+    if (!WorthTryingAgain(GetLastError(), tries)) return false;
+    Sleep(kRetryWaitMs);
   }
-  if (watched) WatchTool(process);
+  WatchTool(process);
   return true;
 }
 

@@ -103,5 +103,28 @@ TEST(HostileScriptNames, TheBuildScriptRunsNoCommandHiddenInAFileName) {
   EXPECT_NE(log.find(" ." + std::string(1, kSep) + "-v.o "), std::string::npos) << log;
 }
 
+// A project shared between systems may write its object directory with
+// either separator: the commands and the script name it the host's way, and
+// the script's tools write the objects there.
+TEST(ObjectPathSeparators, TheScriptWritesTheObjectsWhereverTheProjectPutsThem) {
+  for (const std::string objpath : {"out/obj", "out\\obj"}) {
+    SCOPED_TRACE(objpath);
+    BuildSandbox box(kHostFamily);
+    box.sb.Write("main.prg", "function main\n");
+    box.sb.Write("util.c", "");
+    box.sb.Write("app.wdprj", "objpath=" + objpath + "\nguilib=\nmain.prg\nutil.c\n");
+    RunResult r = box.Run({"-creatscr", "app.wdprj"});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::string object =
+        "out" + std::string(1, kSep) + "obj" + kSep + kHostFamily.id + kSep + "util.o";
+    EXPECT_NE(box.sb.Read(kScript).find(object), std::string::npos) << box.sb.Read(kScript);
+    RunScript(box, kScript);
+    for (const char* name : {"main.o", "util.o"}) {
+      EXPECT_TRUE(box.sb.Exists("out/obj/" + kHostFamily.id + "/" + name))
+          << name << "\n" << box.sb.Read(kScript) << box.sb.Read("tools.log");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tolvex::testing

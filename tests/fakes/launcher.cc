@@ -3,9 +3,10 @@
 // then runs its first argument with the rest and exits with its status.
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "log_line.h"
 
 #ifdef _WIN32
 #include <process.h>
@@ -14,12 +15,9 @@
 #endif
 
 int main(int argc, char** argv) {
-  if (const char* log = std::getenv("FAKE_LOG"); log != nullptr && *log != '\0') {
-    std::ofstream out(log, std::ios::binary | std::ios::app);
-    out << "launcher";
-    for (int i = 1; i < argc; ++i) out << ' ' << argv[i];
-    out << '\n';
-  }
+  std::string line = "launcher";
+  for (int i = 1; i < argc; ++i) line += ' ' + std::string(argv[i]);
+  AppendLogLine(std::getenv("FAKE_LOG"), line + '\n');
   if (argc < 2) return 2;
 #ifdef _WIN32
   const intptr_t status = _spawnvp(_P_WAIT, argv[1], argv + 1);

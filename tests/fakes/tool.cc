@@ -34,6 +34,8 @@
 #include <thread>
 #include <vector>
 
+#include "log_line.h"
+
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -130,12 +132,9 @@ Args WithResponseFiles(const Args& args) {
 }
 
 void Log(const std::string& tool, const Args& args) {
-  const char* log = std::getenv("FAKE_LOG");
-  if (!log || !*log) return;
-  std::ofstream out(log, std::ios::binary | std::ios::app);
-  out << tool;
-  for (const std::string& arg : args) out << ' ' << arg;
-  out << '\n';
+  std::string line = tool;
+  for (const std::string& arg : args) line += ' ' + arg;
+  AppendLogLine(std::getenv("FAKE_LOG"), line + '\n');
 }
 
 // The value of the first argument that begins with one of the prefixes.
@@ -235,21 +234,18 @@ void SleepHalfDone(const std::string& tool, const Args& args) {
   std::string text;
   const std::string out = tool == "harbour" ? HarbourOutput(args, text) : OutputOf(tool, args);
   if (!out.empty()) WriteFile(out, "half written");
-  if (const char* log = std::getenv("FAKE_LOG")) {
 #ifdef _WIN32
-    const long pid = _getpid(), parent = 0;
+  const long pid = _getpid(), parent = 0;
 #else
-    const long pid = ::getpid(), parent = ::getppid();
+  const long pid = ::getpid(), parent = ::getppid();
 #endif
-    std::ofstream(log, std::ios::binary | std::ios::app) << "sleeping " << pid << " " << parent << "\n";
-  }
+  AppendLogLine(std::getenv("FAKE_LOG"),
+                "sleeping " + std::to_string(pid) + " " + std::to_string(parent) + "\n");
 #ifndef _WIN32
   if (std::getenv("FAKE_LEAVE_CHILD")) {
     const pid_t child = ::fork();
     if (child != 0) std::exit(0);
-    if (const char* log = std::getenv("FAKE_LOG")) {
-      std::ofstream(log, std::ios::binary | std::ios::app) << "child " << ::getpid() << "\n";
-    }
+    AppendLogLine(std::getenv("FAKE_LOG"), "child " + std::to_string(::getpid()) + "\n");
   }
 #endif
   if (const char* until = std::getenv("FAKE_SLEEP_UNTIL")) {

@@ -11,10 +11,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <latch>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/platform.h"
+#include "os/interrupt_win32.h"
 #include "os/os.h"
 #include "process/console.h"
 #include "util/temp_dir.h"
@@ -66,6 +69,39 @@ bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 // This test program runs itself again, selecting ChildProcess.WritesPayload,
 // to see what its standard output carries when another program reads it.
 constexpr char kChildVariable[] = "TOLVEX_WIN32_TEST_CHILD";
+// The names of the events that end a lingering child and that it sets
+// once it runs.
+constexpr char kReleaseVariable[] = "TOLVEX_WIN32_TEST_RELEASE";
+constexpr char kStartedVariable[] = "TOLVEX_WIN32_TEST_STARTED";
+
+std::string UniqueEventName(const std::string& what) {
+  return "tolvex-" + what + "-" + std::to_string(GetCurrentProcessId());
+}
+
+// Catches interrupts, runs a lingering child and gives the handler a
+// Ctrl-Break while it runs; says what the child's run came to.
+std::string InterruptedByCtrlBreak() {
+  CatchInterrupts();
+  HANDLE started = CreateEventA(nullptr, TRUE, FALSE, UniqueEventName("started").c_str());
+  SetEnv(kStartedVariable, UniqueEventName("started"));
+  HANDLE never_set = CreateEventA(nullptr, TRUE, FALSE, UniqueEventName("never-set").c_str());
+  SetEnv(kReleaseVariable, UniqueEventName("never-set"));
+  SetEnv(kChildVariable, "linger");
+  Captured run;
+  std::thread tool([&] {
+    run = RunAndCollect(Quoted(ProgramDirectory() + "tolvex_tests.exe") +
+                        " --gtest_filter=ChildProcess.WritesPayload");
+  });
+  const bool ran = WaitForSingleObject(started, 30000) == WAIT_OBJECT_0;
+  const BOOL handled = HandleConsoleEvent(CTRL_BREAK_EVENT);
+  tool.join();
+  CloseHandle(never_set);
+  CloseHandle(started);
+  return std::string(ran ? "ran" : "never ran") + (handled ? " handled" : " not handled") +
+         (Interrupted() ? " interrupted" : " not interrupted") + " exit " +
+         std::to_string(static_cast<unsigned>(run.exit_code)) +
+         (run.output.find("released") == std::string::npos ? "" : " after it ended by itself");
+}
 
 std::string Payload(const std::string& mode) {
   if (mode == "line-ends") return "a\r\nb\nc\r";
@@ -102,6 +138,26 @@ TEST(ChildProcess, WritesPayload) {
   if (mode == "stderr") {
     std::fputs("from stderr", stderr);
     std::fflush(stderr);
+  } else if (mode == "linger") {
+    // Stays until the event that the parent names is set (or long past any
+    // prompt reply), and says which came first.
+    if (HANDLE started = OpenEventA(EVENT_MODIFY_STATE, FALSE, GetEnv(kStartedVariable).c_str())) {
+      SetEvent(started);
+    }
+    HANDLE release = OpenEventA(SYNCHRONIZE, FALSE, GetEnv(kReleaseVariable).c_str());
+    const bool released =
+        release != nullptr && WaitForSingleObject(release, 30000) == WAIT_OBJECT_0;
+    console.Write(released ? "released" : "not released");
+  } else if (mode == "ctrl-break") {
+    console.Write(InterruptedByCtrlBreak());
+  } else if (mode == "exit-late") {
+    // Closes its output, so that the parent reads to the end, and exits
+    // with 7 only later.
+    console.Write(">>");
+    std::fflush(stdout);
+    CloseHandle(GetStdHandle(STD_OUTPUT_HANDLE));
+    Sleep(500);
+    ExitProcess(7);
   } else if (mode == "arguments") {
     // The program's own arguments, those after the test filter.
     const std::vector<std::string> argv = ::testing::internal::GetArgvs();
@@ -286,6 +342,78 @@ TEST(Win32Runner, ProgramIsFoundWithoutItsExeAndGivesItsExitCode) {
   EXPECT_EQ(run.status, kRunStarted);
   EXPECT_EQ(run.exit_code, 7);
   EXPECT_EQ(run.output, "");
+}
+
+TEST(Win32Runner, TheExitCodeIsReadOnceTheProgramHasEnded) {
+  SetEnv(kChildVariable, "exit-late");
+  Captured run = RunAndCollect(Quoted(ProgramDirectory() + "tolvex_tests.exe") +
+                               " --gtest_filter=ChildProcess.WritesPayload");
+  UnsetEnv(kChildVariable);
+  EXPECT_EQ(run.status, kRunStarted);
+  EXPECT_EQ(run.exit_code, 7) << run.output;
+}
+
+// Tools started at the same moment from several threads, as -jobs starts
+// them: none may inherit the pipe of another, or a quick tool's output
+// would end only with the slow tool that holds its pipe. The slow tools
+// stay until every quick one has come back; a quick one held by a slow
+// one comes back only when the slow one gives up waiting, which it says.
+TEST(Win32Runner, AToolStartedBesideAnotherHoldsNoneOfItsPipe) {
+  const std::string release_name = UniqueEventName("release");
+  HANDLE release = CreateEventA(nullptr, TRUE, FALSE, release_name.c_str());
+  ASSERT_NE(release, nullptr);
+  SetEnv(kReleaseVariable, release_name);
+  SetEnv(kChildVariable, "linger");
+  const std::string child = Quoted(ProgramDirectory() + "tolvex_tests.exe");
+  constexpr int kSlow = 4;
+  constexpr int kQuick = 8;
+  std::latch start(kSlow + 1);
+  std::vector<Captured> slow(kSlow);
+  std::vector<std::thread> threads;
+  for (Captured& run : slow) {
+    threads.emplace_back([&] {
+      start.arrive_and_wait();
+      run = RunAndCollect(child + " --gtest_filter=ChildProcess.WritesPayload");
+    });
+  }
+  start.arrive_and_wait();
+  for (int i = 0; i < kQuick; ++i) {
+    EXPECT_EQ(RunAndCollect(child + " --gtest_filter=NoSuchTest").status, kRunStarted);
+  }
+  SetEvent(release);
+  for (std::thread& thread : threads) thread.join();
+  CloseHandle(release);
+  UnsetEnv(kChildVariable);
+  UnsetEnv(kReleaseVariable);
+  for (const Captured& run : slow) {
+    EXPECT_NE(run.output.find("<<released>>"), std::string::npos) << run.output;
+  }
+}
+
+// Ctrl-Break cannot be sent to a console under Wine: the handler is given
+// it in a child of its own, where it must end the running tool at once (its
+// exit status is the interruption's) and mark the run interrupted.
+TEST(Win32Interrupts, CtrlBreakEndsTheRunningToolAndMarksTheRunInterrupted) {
+  EXPECT_EQ(ChildOutput("ctrl-break"), "ran handled interrupted exit 3221225786");
+}
+
+// A program file held open for a moment, as a virus scanner holds one that
+// was just written, starts once it is let go.
+TEST(Win32Runner, AProgramFileHeldOpenForAMomentStartsOnceLetGo) {
+  TempDir tmp;
+  const std::string copy = tmp.Path("copy.exe");
+  fs::copy_file(ProgramDirectory() + "tolvex_tests.exe", copy);
+  HANDLE held = CreateFileA(copy.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  std::thread let_go([held] {
+    Sleep(100);
+    CloseHandle(held);
+  });
+  Captured run = RunAndCollect(Quoted(copy) + " --gtest_filter=NoSuchTest");
+  let_go.join();
+  EXPECT_EQ(run.status, kRunStarted);
+  EXPECT_EQ(run.exit_code, 0) << run.output;
 }
 
 TEST(Win32Runner, AMissingProgramDoesNotStart) {

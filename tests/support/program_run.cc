@@ -97,9 +97,14 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
   startup.hStdOutput = write_end;
   startup.hStdError = write_end;
   PROCESS_INFORMATION process{};
-  const BOOL created = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE,
-                                      CREATE_NEW_CONSOLE, block.data(), cwd.c_str(), &startup,
-                                      &process);
+  // Under Wine a new process now and then dies while it is set up, before
+  // any of its code runs (ERROR_INTERNAL_ERROR): that start is tried again.
+  BOOL created = FALSE;
+  for (int attempt = 0; attempt < 3 && !created; ++attempt) {
+    created = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NEW_CONSOLE,
+                             block.data(), cwd.c_str(), &startup, &process);
+    if (!created && GetLastError() != ERROR_INTERNAL_ERROR) break;
+  }
   CloseHandle(write_end);
   if (!created) {
     CloseHandle(read_end);
