@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <functional>
 #include <mutex>
+#include <sstream>
 
 #include "build_fixture.h"
+#include "config/scoped_env.h"
 #include "engine/build.h"
 #include "engine/command_log.h"
 #include "engine/parallel_runner.h"
@@ -66,24 +68,21 @@ class MakeModeTest : public UnixBuildTest {
     return project;
   }
 
-  // The titles of the steps that ran. What the build wrote is then made ten
-  // minutes older, so that a file the next build writes gets a time of its
-  // own however coarse the file system's clock.
+  // The titles of the steps that ran. Each output the scripted tools write
+  // differs in size from the one before, so it tells itself from the file
+  // it replaces however coarse the file system's clock.
   Titles Build(WdProject& project) {
     runner.titles.clear();
     BuildProject(ctx, project, runner, false);
-    const auto now = fs::file_time_type::clock::now();
-    for (const auto& entry : fs::recursive_directory_iterator(tmp.dir())) {
-      if (!entry.is_regular_file()) continue;
-      const auto written = fs::last_write_time(entry.path());
-      if (written > now - std::chrono::minutes(1) && written < now + std::chrono::minutes(1)) {
-        fs::last_write_time(entry.path(), now - std::chrono::minutes(10));
-      }
-    }
     return runner.titles;
   }
   Titles Build() { return Build(*App()); }
 
+  // The variables a compiler reads its search paths from are the test's.
+  ScopedEnv env{{{"INCLUDE", std::nullopt},
+                 {"CPATH", std::nullopt},
+                 {"C_INCLUDE_PATH", std::nullopt},
+                 {"CPLUS_INCLUDE_PATH", std::nullopt}}};
   HCompiler& comp;
   RecordingRunner runner;
 };
@@ -172,16 +171,32 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Each entry: the target, its command, the source's time and its include
 // lines then.
-TEST_F(MakeModeTest, TheLogHoldsTheCommandOfEveryTargetAndIsReplacedWhole) {
+std::string Hex(std::uint64_t value) {
+  std::ostringstream text;
+  text << std::hex << value;
+  return text.str();
+}
+
+TEST_F(MakeModeTest, TheLogHoldsWhatMadeEveryTarget) {
   BuildProject(ctx, *App(), runner, false);
-  auto time = [](const char* file) { return "\t" + std::to_string(*os::LastWriteTime(file)); };
+  auto stamp = [](const char* file) {
+    const os::FileStamp stamp = *os::StampOf(file);
+    return std::to_string(stamp.time) + ":" + std::to_string(stamp.size);
+  };
+  auto header = [&](const char* file) { return "\t@" + stamp(file) + ":" + file; };
+  // No compiler variables, and none of the search-path variables set.
+  const std::string env = "\t" + Hex(EnvironmentDigest(
+      "COMPILER=cc\n\nINCLUDE=\nCPATH=\nC_INCLUDE_PATH=\nCPLUS_INCLUDE_PATH=\n")) + "\t";
   EXPECT_EQ(ReadWholeFile(kCommandLogName),
-            "# tolvex command log 1\n"
-            "main.c\thb/bin/harbour -n -q -w -ihb/include -iinc main.prg" + time("main.prg") +
-                "\t\"defs.ch\n"
-                "main.o\tcc -c -Ihb/include -Iinclude -omain.o main.c" + time("main.c") + "\n"
-                "util.o\tcc -c -Ihb/include -Iinclude -outil.o util.c" + time("util.c") +
-                "\t<stdio.h\t\"util.h\n");
+            "# tolvex command log 2\n"
+            "main.c\thb/bin/harbour -n -q -w -ihb/include -iinc main.prg" + env + stamp("main.c") +
+                "\t" + stamp("main.prg") + "\t\"defs.ch" + header("inc/defs.ch") +
+                header("inc/deep.ch") + header("hb/include/hbsetup.ch") + "\n"
+                "main.o\tcc -c -Ihb/include -Iinclude -omain.o main.c" + env + stamp("main.o") +
+                "\t" + stamp("main.c") + "\n"
+                "util.o\tcc -c -Ihb/include -Iinclude -outil.o util.c" + env + stamp("util.o") +
+                "\t" + stamp("util.c") + "\t<stdio.h\t\"util.h" + header("util.h") +
+                header("include/types.h") + "\n");
   EXPECT_EQ(os::ListDirectory("*.new*"), std::vector<std::string>{}) << "no temporary left";
 }
 
@@ -295,7 +310,6 @@ TEST_F(MakeModeTest, TheParallelRunnerRebuildsForTheSameReasons) {
   EXPECT_EQ(build(App()), (Titles{"main"}));
   Touch("include/types.h");
   EXPECT_EQ(build(App()), (Titles{"main", "util.c"}));
-  SetTime("include/types.h", std::chrono::hours(-1));
   auto flagged = App();
   flagged->cFlagsPrg += " -dX";
   EXPECT_EQ(build(std::move(flagged)), (Titles{"main", "main.c", "main.prg"}));
@@ -323,7 +337,8 @@ TEST_F(MakeModeTest, ARunCutOffLeavesItsTargetOutOfDate) {
   runner.while_running = nullptr;
   auto again = App();
   again->cFlagsC = "-O2";
-  EXPECT_EQ(Build(*again), (Titles{"main.c", "util.c", "main"}));
+  EXPECT_EQ(Build(*again), (Titles{"util.c", "main"}))
+      << "main.o, made before the cut, kept its entry";
 }
 
 // A tool that says it succeeded without writing its target leaves the old
