@@ -122,7 +122,7 @@ std::map<std::string, std::string> FilesIn(const std::string& dir) {
     const std::string name = std::filesystem::relative(entry.path(), dir).generic_string();
     const std::string bytes = ReadWholeFile(entry.path().string());
     // The scripted tools' outputs differ in length, one write from the next.
-    files[name] = name == kCommandLogName ? WithoutSourceTimes(bytes)
+    files[name] = name == kCommandLogName ? LiveEntriesWithoutStamps(bytes)
                   : StartsWith(bytes, "made") ? "made"
                                               : bytes;
   }

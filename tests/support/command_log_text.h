@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "engine/command_log.h"
+
 namespace tolvex::testing {
 
 inline std::string WithoutSourceTimes(const std::string& log) {
@@ -36,6 +38,14 @@ inline std::string WithoutSourceTimes(const std::string& log) {
     start = end + 1;
   }
   return text;
+}
+
+// What the log says, whatever order its lines were appended in: its live
+// entries, sorted, without stamps.
+inline std::string LiveEntriesWithoutStamps(const std::string& log) {
+  CommandLog parsed;
+  if (!parsed.Parse(log)) return log;
+  return WithoutSourceTimes(parsed.Serialize());
 }
 
 }  // namespace tolvex::testing
