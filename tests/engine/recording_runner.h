@@ -59,13 +59,17 @@ class RecordingRunner : public SerialRunner {
   std::vector<std::string> titles;    // their steps' titles
   // Called while a step's tool "runs", before it writes its outputs.
   std::function<void(const Step&)> while_running;
+  // Called once the tool has written its outputs.
+  std::function<void(const Step&)> after_running;
 
  protected:
   StepResult Execute(const Step& step) override {
     commands.push_back(step.command);
     titles.push_back(step.title);
     if (while_running) while_running(step);
-    return tools_.Run(step);
+    StepResult result = tools_.Run(step);
+    if (after_running) after_running(step);
+    return result;
   }
 
  private:
