@@ -3,6 +3,8 @@
 // nothing.
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <string>
 
 #include "harbour/harbour_sandbox.h"
 
@@ -38,10 +40,20 @@ class HarbourMakeMode : public RealHarbour {
     fs::last_write_time(box.Path(file), built + std::chrono::seconds(2));
   }
 
-  RunResult BuildApp() const {
-    RunResult r = Build({"app"});
+  RunResult BuildApp(std::map<std::string, std::string> env = {}) const {
+    RunResult r = Build({"app"}, "", std::move(env));
     EXPECT_TRUE(EndsWith(r.output, Succeeded(std::string("main") + kExe))) << r.output;
     return r;
+  }
+
+  // Sets the file's time `seconds` from what it is.
+  void Shift(const std::string& file, int seconds) const {
+    const std::string path = box.Path(file);
+    fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(seconds));
+  }
+
+  std::string Obj(const std::string& name) const {
+    return std::string("obj/") + kCompilerId + "/" + name;
   }
 };
 
@@ -68,6 +80,133 @@ TEST_F(HarbourMakeMode, AChangedFlagOfTheProjectIsCompiledIn) {
   RunResult changed = BuildApp();
   EXPECT_NE(changed.output.find(kCompiledMain), std::string::npos) << changed.output;
   EXPECT_EQ(RunProgram("main"), Printed({"1 extra"}));
+}
+
+// Harbour reads the headers of the INCLUDE variable's directories; another
+// directory there with an older header of the same name is another build.
+TEST_F(HarbourMakeMode, AnotherIncludeDirectoryReachesTheProgram) {
+  WriteProject();
+  box.Write("main.prg", "#include \"where.ch\"\n" + CgiProgram("   ? WHERE\n"));
+  box.Write("one/where.ch", "#define WHERE \"one\"\n");
+  box.Write("two/where.ch", "#define WHERE \"two\"\n");
+  Shift("two/where.ch", -3600);
+  BuildApp({{"INCLUDE", box.Path("one")}});
+  EXPECT_EQ(RunProgram("main"), Printed({"one"}));
+  BuildApp({{"INCLUDE", box.Path("two")}});
+  EXPECT_EQ(RunProgram("main"), Printed({"two"}));
+}
+
+// The compiler's environment lines of tolvex.ini reach the tools; another
+// value is another build though every command reads the same.
+TEST_F(HarbourMakeMode, AnotherEnvironmentLineReachesTheProgram) {
+  WriteProject();
+  box.Write("main.prg", "#include \"where.ch\"\n" + CgiProgram("   ? WHERE\n"));
+  box.Write("one/where.ch", "#define WHERE \"one\"\n");
+  box.Write("two/where.ch", "#define WHERE \"two\"\n");
+  Shift("two/where.ch", -3600);
+  WriteIni("env_1=INCLUDE=" + box.Path("one") + "\n");
+  BuildApp();
+  EXPECT_EQ(RunProgram("main"), Printed({"one"}));
+  WriteIni("env_1=INCLUDE=" + box.Path("two") + "\n");
+  BuildApp();
+  EXPECT_EQ(RunProgram("main"), Printed({"two"}));
+}
+
+// A header beside the source hides one of the same name in a -i
+// directory; deleted, the other one applies.
+TEST_F(HarbourMakeMode, AHeaderNoLongerHiddenReachesTheProgram) {
+  box.Write("inc/v.ch", "#define VERSION \"from inc\"\n");
+  Shift("inc/v.ch", -3600);
+  WriteProject("-iinc");
+  BuildApp();
+  EXPECT_EQ(RunProgram("main"), Printed({"1"}));
+  fs::remove(box.Path("v.ch"));
+  BuildApp();
+  EXPECT_EQ(RunProgram("main"), Printed({"from inc"}));
+}
+
+// The only header deleted: the step runs and fails, as a clean build does.
+TEST_F(HarbourMakeMode, ADeletedHeaderFailsAsInACleanBuild) {
+  WriteProject();
+  BuildApp();
+  fs::remove(box.Path("v.ch"));
+  RunResult r = Build({"app"});
+  EXPECT_NE(r.output.find(kCompiledMain), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("created successfully"), std::string::npos) << r.output;
+  EXPECT_NE(r.exit_code, 0);
+}
+
+// An older copy of the source put back (mv main.prg.bak main.prg).
+TEST_F(HarbourMakeMode, AnOlderCopyOfTheSourceReachesTheProgram) {
+  WriteProject();
+  fs::copy_file(box.Path("main.prg"), box.Path("main.prg.bak"));
+  Shift("main.prg.bak", -3600);
+  box.Write("main.prg", "#include \"v.ch\"\n" + CgiProgram("   ? \"new\"\n"));
+  BuildApp();
+  EXPECT_EQ(RunProgram("main"), Printed({"new"}));
+  fs::rename(box.Path("main.prg.bak"), box.Path("main.prg"));
+  BuildApp();
+  EXPECT_EQ(RunProgram("main"), Printed({"1"}));
+}
+
+// Targets with times in the future (a tree copied from a machine whose
+// clock is ahead): an edit made now still counts.
+TEST_F(HarbourMakeMode, AnEditReachesTheProgramThoughTargetsAreFromTheFuture) {
+  WriteProject();
+  BuildApp();
+  for (const char* target : {"main.c", "main.o"}) Shift(Obj(target), 86400);
+  BuildApp();
+  EXPECT_EQ(RunProgram("main"), Printed({"1"}));
+  box.Write("main.prg", "#include \"v.ch\"\n" + CgiProgram("   ? \"edited\"\n"));
+  BuildApp();
+  EXPECT_EQ(RunProgram("main"), Printed({"edited"}));
+}
+
+// A C source that names its header through a macro is compiled every
+// time: a change of the header reaches the program.
+TEST_F(HarbourMakeMode, AHeaderNamedByAMacroReachesTheProgram) {
+  box.Write("app.wdprj", "makemode=on\nobjpath=obj\ngtlib=gtcgi\nmain.prg\ncfg.c\n");
+  box.Write("main.prg", CgiProgram("   ? CFGVALUE()\n"));
+  box.Write("cfg.c", "#include \"hbapi.h\"\n#define CFG_H \"cfg.h\"\n#include CFG_H\n"
+                     "HB_FUNC( CFGVALUE ) { hb_retc( CFG_VALUE ); }\n");
+  box.Write("cfg.h", "#define CFG_VALUE \"first\"\n");
+  BuildApp();
+  EXPECT_EQ(RunProgram("main"), Printed({"first"}));
+  box.Write("cfg.h", "#define CFG_VALUE \"second\"\n");
+  BuildApp();
+  EXPECT_EQ(RunProgram("main"), Printed({"second"}));
+}
+
+// An object written by something other than its step (a user's copy of
+// another build's) after it was logged is compiled again.
+TEST_F(HarbourMakeMode, AnObjectCopiedOverTheBuiltOneIsCompiledAgain) {
+  WriteProject("-dEXTRA");
+  BuildApp();
+  EXPECT_EQ(RunProgram("main"), Printed({"1 extra"}));
+  fs::copy_file(box.Path(Obj("main.o")), box.Path("extra.o"));
+  WriteProject();
+  BuildApp();
+  EXPECT_EQ(RunProgram("main"), Printed({"1"}));
+  fs::copy_file(box.Path("extra.o"), box.Path(Obj("main.o")),
+                fs::copy_options::overwrite_existing);
+  BuildApp();
+  EXPECT_EQ(RunProgram("main"), Printed({"1"}));
+}
+
+// A library sub-project that fails to compile leaves no library of an
+// earlier build: the parent's link fails instead of linking the old one.
+TEST_F(HarbourMakeMode, AFailedLibrarySubProjectIsNotLinkedFromAnEarlierBuild) {
+  box.Write("app.wdprj", "makemode=on\nobjpath=obj\ngtlib=gtcgi\nlibspath=out\nlibs=greet\n"
+                         "main.prg\n:project\ntarget=lib\nsrcpath=lib\noutpath=out\ngreet.prg\n");
+  box.Write("main.prg", CgiProgram("   ? Greet()\n"));
+  box.Write("lib/greet.prg", "FUNCTION Greet()\nRETURN \"old\"\n");
+  BuildApp();
+  EXPECT_EQ(RunProgram("main"), Printed({"old"}));
+  box.Write("lib/greet.prg", "FUNCTION Greet(\nRETURN \"new\"\n");
+  RunResult r = Build({"app"});
+  EXPECT_EQ(r.output.find("created successfully"), std::string::npos) << r.output;
+  EXPECT_NE(r.exit_code, 0);
+  EXPECT_FALSE(box.Exists("out/libgreet.a"));
 }
 
 }  // namespace
