@@ -209,5 +209,95 @@ TEST_F(HarbourMakeMode, AFailedLibrarySubProjectIsNotLinkedFromAnEarlierBuild) {
   EXPECT_FALSE(box.Exists("out/libgreet.a"));
 }
 
+#ifndef _WIN32
+// Two real runs at once in one object directory. The first run's first C
+// compile goes through a launcher that waits at a named pipe, so the
+// second run starts while the first holds the directory; the script
+// orders everything through pipes, never through time.
+class HarbourConcurrentRuns : public HarbourMakeMode {
+ protected:
+  void SetUp() override {
+    HarbourMakeMode::SetUp();
+    if (IsSkipped()) return;
+    WriteIni("launcher=" + box.Path("hold.sh") + "\n");
+    box.Write("hold.sh",
+              "#!/bin/sh\n"
+              "# The first compile says it has started and waits to be let go.\n"
+              "if [ ! -e held ]; then\n"
+              "  : > held; echo started > ready; read line < gate\n"
+              "  [ \"$line\" = go ] || exit 1\n"
+              "fi\n"
+              "exec \"$@\"\n");
+    os::AddOwnerExecute(box.Path("hold.sh"));
+    WriteProject();
+    box.Write("debug.wdprj", "makemode=on\nobjpath=obj\ngtlib=gtcgi\nprgflags=-dEXTRA\nmain.prg\n");
+  }
+
+  // Runs the script in the sandbox with tolvexc as $tvx (a process of its
+  // own: $! is tolvexc's id); its output.
+  std::string RunScript(const std::string& body) const {
+    box.Write("runs.sh", "set -e\ncd \"$(dirname \"$0\")\"\nmkfifo gate ready\n"
+                         "tvx=\"env -i PATH=/usr/bin:/bin LC_ALL=C " +
+                             box.ProgramDir() + "tolvexc\"\n" + body);
+    std::string output;
+    int code = -1;
+    os::RunCommand("bash " + box.Path("runs.sh"),
+                   [&](std::string_view chunk) { output.append(chunk); }, &code);
+    EXPECT_EQ(code, 0) << output;
+    return output;
+  }
+};
+
+// The second run waits for the first, saying so once, and then builds on
+// what the first one made and logged: each program is made from the flags
+// of its own run, and a later plain build takes no DEBUG object.
+TEST_F(HarbourConcurrentRuns, TheSecondRunWaitsForTheFirst) {
+  RunScript(
+      "$tvx app > plain.out 2>&1 &\n"
+      "plain=$!\n"
+      "read line < ready\n"
+      "mkfifo debug.pipe\n"
+      "$tvx debug > debug.pipe 2>&1 &\n"
+      "debug=$!\n"
+      "exec 3< debug.pipe\n"
+      "while IFS= read -r line <&3; do\n"
+      "  echo \"$line\" >> debug.out\n"
+      "  case $line in Waiting*) break;; esac\n"
+      "done\n"
+      "echo go > gate\n"
+      "wait $plain\n"
+      "cat <&3 >> debug.out\n"
+      "wait $debug\n");
+  const std::string plain = box.Read("plain.out");
+  const std::string debug = box.Read("debug.out");
+  EXPECT_TRUE(EndsWith(plain, Succeeded(std::string("main") + kExe))) << plain;
+  EXPECT_TRUE(EndsWith(debug, Succeeded(std::string("main") + kExe))) << debug;
+  const std::string waiting = "Waiting for the other build in obj/gcc/ to end...\n";
+  EXPECT_NE(debug.find(waiting), std::string::npos) << debug;
+  EXPECT_EQ(debug.find(waiting), debug.rfind(waiting)) << "said once";
+  EXPECT_EQ(plain.find("Waiting"), std::string::npos) << plain;
+  EXPECT_EQ(RunProgram("main"), Printed({"1 extra"}));
+  BuildApp();
+  EXPECT_EQ(RunProgram("main"), Printed({"1"}));
+}
+
+// A run killed while it holds the directory leaves no lock behind, though
+// the tool it started is still running: the next run does not wait.
+TEST_F(HarbourConcurrentRuns, AKilledRunHoldsNothingUp) {
+  RunScript(
+      "$tvx app > plain.out 2>&1 &\n"
+      "plain=$!\n"
+      "read line < ready\n"
+      "kill -9 $plain\n"
+      "wait $plain || true\n"
+      "timeout 120 $tvx debug > debug.out 2>&1\n"
+      "echo stop > gate\n");
+  const std::string debug = box.Read("debug.out");
+  EXPECT_EQ(debug.find("Waiting"), std::string::npos) << debug;
+  EXPECT_TRUE(EndsWith(debug, Succeeded(std::string("main") + kExe))) << debug;
+  EXPECT_EQ(RunProgram("main"), Printed({"1 extra"}));
+}
+#endif
+
 }  // namespace
 }  // namespace tolvex::testing
