@@ -577,10 +577,12 @@ TEST_F(MakeModeTest, ASecondRunWaitsForTheFirstAndReadsItsLog) {
     second.Save();
     std::lock_guard<std::mutex> lock(mutex);
     second_current = current;
+    told.notify_one();
   });
   {
     std::unique_lock<std::mutex> lock(mutex);
-    told.wait(lock, [&] { return !notices.empty(); });
+    // A second run that does not wait ends the wait too, and fails here.
+    told.wait(lock, [&] { return !notices.empty() || second_current.has_value(); });
     EXPECT_FALSE(second_current.has_value()) << "the second run waits";
   }
   os::WriteFile("util.o", "made by the first run");
