@@ -183,12 +183,11 @@ TEST_F(HarbourMakeMode, AnObjectCopiedOverTheBuiltOneIsCompiledAgain) {
   WriteProject("-dEXTRA");
   BuildApp();
   EXPECT_EQ(RunProgram("main"), Printed({"1 extra"}));
-  fs::copy_file(box.Path(Obj("main.o")), box.Path("extra.o"));
+  const std::string extra_object = box.Read(Obj("main.o"));
   WriteProject();
   BuildApp();
   EXPECT_EQ(RunProgram("main"), Printed({"1"}));
-  fs::copy_file(box.Path("extra.o"), box.Path(Obj("main.o")),
-                fs::copy_options::overwrite_existing);
+  box.Write(Obj("main.o"), extra_object);
   BuildApp();
   EXPECT_EQ(RunProgram("main"), Printed({"1"}));
 }
