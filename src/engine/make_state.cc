@@ -115,7 +115,9 @@ MakeState::LogFile* MakeState::LogFor(const std::string& file, bool create) {
               " to end...");
       told_waiting_ = true;
     }
-    log->lock.Lock(lock_file, true);
+    // Nothing of this project has run yet: an interruption while it waits
+    // ends the run as it would between two steps.
+    if (log->lock.Lock(lock_file, true) == os::FileLock::kInterrupted) os::ExitInterrupted();
   }
   // Read once the lock is held: the other run may have just written it.
   std::optional<std::string> text;

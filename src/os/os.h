@@ -71,8 +71,11 @@ class FileLock {
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
-  enum Result { kLocked, kBusy, kFailed };
-  // kBusy: another holds it and `wait` is false.
+  enum Result { kLocked, kBusy, kFailed, kInterrupted };
+  // kBusy: another holds it and `wait` is false. A wait looks again every
+  // 50 ms, so that an interruption caught by CatchInterrupts ends it
+  // (kInterrupted), which a blocking call, restarted after the handler,
+  // would not.
   Result Lock(const std::string& path, bool wait);
   void Unlock();
   bool locked() const { return handle_ != kNone; }

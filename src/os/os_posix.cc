@@ -224,6 +224,8 @@ bool IsSymbolicLink(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
+constexpr int kLockRetryMs = 50;
+
 // flock, not fcntl: its lock belongs to the open file, so two opens in one
 // process exclude each other too, and closing another descriptor of the
 // file does not drop it.
@@ -231,13 +233,16 @@ FileLock::Result FileLock::Lock(const std::string& path, bool wait) {
   Unlock();
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) return kFailed;
-  int done;
-  while ((done = ::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB))) != 0 && errno == EINTR) {
+  Result result = kLocked;
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    result = errno != EWOULDBLOCK ? kFailed : !wait ? kBusy : Interrupted() ? kInterrupted : kLocked;
+    if (result != kLocked) break;
+    Sleep(kLockRetryMs);
   }
-  if (done != 0) {
-    const bool busy = errno == EWOULDBLOCK;
+  if (result != kLocked) {
     ::close(fd);
-    return busy ? kBusy : kFailed;
+    return result;
   }
   handle_ = fd;
   return kLocked;

@@ -225,17 +225,23 @@ bool IsSymbolicLink(const std::string& path) {
 }
 
 FileLock::Result FileLock::Lock(const std::string& path, bool wait) {
+  constexpr DWORD kLockRetryMs = 50;
   Unlock();
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return kFailed;
+  Result result = kLocked;
   OVERLAPPED at = {};
-  const DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
-  if (!LockFileEx(file, flags, 0, 1, 0, &at)) {
+  while (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
     const bool busy = GetLastError() == ERROR_LOCK_VIOLATION;
+    result = !busy ? kFailed : !wait ? kBusy : Interrupted() ? kInterrupted : kLocked;
+    if (result != kLocked) break;
+    ::Sleep(kLockRetryMs);
+  }
+  if (result != kLocked) {
     CloseHandle(file);
-    return busy ? kBusy : kFailed;
+    return result;
   }
   handle_ = reinterpret_cast<std::intptr_t>(file);
   return kLocked;

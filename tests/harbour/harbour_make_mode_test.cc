@@ -296,6 +296,35 @@ TEST_F(HarbourConcurrentRuns, AKilledRunHoldsNothingUp) {
   EXPECT_TRUE(EndsWith(debug, Succeeded(std::string("main") + kExe))) << debug;
   EXPECT_EQ(RunProgram("main"), Printed({"1 extra"}));
 }
+// Ctrl-C while a parallel run waits for the directory ends the run at
+// once, as it would between two steps; the other run's lock stays its own.
+TEST_F(HarbourConcurrentRuns, AnInterruptionEndsTheWait) {
+  box.MakeDir("obj/gcc");
+  RunScript(
+      "flock obj/gcc/.tolvex_lock -c 'echo locked > ready; read line < gate' &\n"
+      "holder=$!\n"
+      "read line < ready\n"
+      "mkfifo run.pipe\n"
+      "$tvx app -jobs > run.pipe 2>&1 &\n"
+      "run=$!\n"
+      "exec 3< run.pipe\n"
+      "while IFS= read -r line <&3; do\n"
+      "  echo \"$line\" >> run.out\n"
+      "  case $line in Waiting*) break;; esac\n"
+      "done\n"
+      "kill -INT $run\n"
+      "status=0; wait $run || status=$?\n"
+      "cat <&3 >> run.out\n"
+      "echo $status > status\n"
+      "echo go > gate\n"
+      "wait $holder\n");
+  const std::string out = box.Read("run.out");
+  EXPECT_NE(out.find("Waiting for the other build in obj/gcc/ to end...\n"), std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("created"), std::string::npos) << out;
+  EXPECT_EQ(box.Read("status"), "130\n") << out;
+  EXPECT_FALSE(box.Exists(Obj("main.c")));
+}
 #endif
 
 }  // namespace
