@@ -222,31 +222,65 @@ std::optional<os::TimeMs> IncludeScanner::NewestInclude(const std::string& sourc
   return newest;
 }
 
+template <typename OnHeader, typename OnUnknown>
+bool IncludeScanner::EachDependency(const std::string& source, std::string_view command,
+                                    IncludeSyntax syntax, const std::vector<IncludeLine>& lines,
+                                    OnHeader visit, OnUnknown unknown) {
+  if (syntax == IncludeSyntax::kNone || lines.empty()) return true;
+  std::lock_guard<std::mutex> lock(mutex_);
+  const Search& search = SearchFor(source, command, syntax);
+  std::unordered_set<std::string_view> seen;
+  // Depth first, each header once: (the file that holds the lines, lines).
+  std::vector<std::pair<const std::string*, const std::vector<IncludeLine>*>> todo{
+      {&source, &lines}};
+  while (!todo.empty()) {
+    auto [includer, includes] = todo.back();
+    todo.pop_back();
+    for (const IncludeLine& line : *includes) {
+      if (line.name.empty()) {
+        if (!unknown()) return false;
+        continue;
+      }
+      const std::string& header = Resolve(search, *includer, line);
+      if (header.empty() || !seen.insert(header).second) continue;
+      if (!visit(header, Stat(header).value_or(os::FileStamp{}))) return false;
+      todo.emplace_back(&header, &IncludesOf(header, syntax));
+    }
+  }
+  return true;
+}
+
 Dependencies IncludeScanner::DependenciesOf(const std::string& source, std::string_view command,
                                             IncludeSyntax syntax,
                                             const std::vector<IncludeLine>& lines) {
   Dependencies found;
-  if (syntax == IncludeSyntax::kNone || lines.empty()) return found;
-  std::lock_guard<std::mutex> lock(mutex_);
-  const Search& search = SearchFor(source, command, syntax);
-  std::unordered_set<std::string> seen;
-  // Depth first, each header once: (the file that holds the lines, lines).
-  std::vector<std::pair<std::string, const std::vector<IncludeLine>*>> todo{{source, &lines}};
-  while (!todo.empty()) {
-    auto [includer, includes] = std::move(todo.back());
-    todo.pop_back();
-    for (const IncludeLine& line : *includes) {
-      if (line.name.empty()) {
-        found.unknown = true;
-        continue;
-      }
-      const std::string& header = Resolve(search, includer, line);
-      if (header.empty() || !seen.insert(header).second) continue;
-      found.headers.push_back({header, Stat(header).value_or(os::FileStamp{})});
-      todo.emplace_back(header, &IncludesOf(header, syntax));
-    }
-  }
+  EachDependency(
+      source, command, syntax, lines,
+      [&found](const std::string& path, const os::FileStamp& stamp) {
+        found.headers.push_back({path, stamp});
+        return true;
+      },
+      [&found] { return found.unknown = true; });
   return found;
+}
+
+bool IncludeScanner::ReadsTheSameHeaders(const std::string& source, std::string_view command,
+                                         IncludeSyntax syntax,
+                                         const std::vector<IncludeLine>& lines,
+                                         const std::vector<HeaderStamp>& headers) {
+  std::size_t next = 0;
+  const bool same = EachDependency(
+      source, command, syntax, lines,
+      [&](const std::string& path, const os::FileStamp& stamp) {
+        if (next == headers.size() || headers[next].path != path ||
+            headers[next].stamp != stamp) {
+          return false;
+        }
+        ++next;
+        return true;
+      },
+      [] { return false; });
+  return same && next == headers.size();
 }
 
 const IncludeScanner::Search& IncludeScanner::SearchFor(const std::string& source,

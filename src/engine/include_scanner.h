@@ -92,6 +92,11 @@ class IncludeScanner {
   // path it resolves to, with its stamp. Thread-safe.
   Dependencies DependenciesOf(const std::string& source, std::string_view command,
                               IncludeSyntax syntax, const std::vector<IncludeLine>& lines);
+  // True when DependenciesOf would give `headers` and nothing unknown;
+  // stops at the first difference, without copying a path.
+  bool ReadsTheSameHeaders(const std::string& source, std::string_view command,
+                           IncludeSyntax syntax, const std::vector<IncludeLine>& lines,
+                           const std::vector<HeaderStamp>& headers);
 
  private:
   struct Search {
@@ -106,6 +111,12 @@ class IncludeScanner {
     std::optional<os::TimeMs> newest;
   };
 
+  // Calls `visit` with each header's path and stamp, in the order
+  // DependenciesOf gives them, and `unknown` for a line that names no file
+  // that can be told, while they return true; false when one did not.
+  template <typename OnHeader, typename OnUnknown>
+  bool EachDependency(const std::string& source, std::string_view command, IncludeSyntax syntax,
+                      const std::vector<IncludeLine>& lines, OnHeader visit, OnUnknown unknown);
   const Search& SearchFor(const std::string& source, std::string_view command,
                           IncludeSyntax syntax);
   // The file's stamp, taken once; nullopt when it is not there.

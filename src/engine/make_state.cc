@@ -34,25 +34,34 @@ void MakeState::SetEnvironment(std::string_view text) {
   environment_ = EnvironmentDigest(text);
 }
 
-bool MakeState::IsCurrent(const Step& step, os::TimeMs target_time, os::TimeMs source_time) {
+bool MakeState::IsCurrent(const Step& step, const os::FileStamp& target_stamp,
+                          const os::FileStamp& source_stamp) {
   const std::string& target = step.outputs.front();
   const std::string& source = step.inputs.front();
   if (!use_log_) {
-    (void)source_time;
     std::optional<os::TimeMs> newest =
         scanner_.NewestInclude(source, step.command, step.includes);
-    return !newest || *newest <= target_time;
+    return !newest || *newest <= target_stamp.time;
   }
   std::lock_guard<std::mutex> lock(mutex_);
-  const CommandLog::Entry* entry = LogFor(CommandLogFile(target), true)->log.Find(target);
+  bool waited = false;
+  const CommandLog::Entry* entry =
+      LogFor(CommandLogFile(target), true, &waited)->log.Find(target);
   if (!entry || entry->command != step.command || entry->environment != environment_) {
     return false;
   }
-  if (os::StampOf(target) != entry->target) return false;
-  if (!entry->source || os::StampOf(source) != *entry->source) return false;
-  const Dependencies now =
-      scanner_.DependenciesOf(source, step.command, step.includes, entry->includes);
-  return !now.unknown && now.headers == entry->headers;
+  // After a wait for another run, the files are looked at as that run left
+  // them.
+  const std::optional<os::FileStamp> target_now =
+      waited ? os::StampOf(target) : std::optional(target_stamp);
+  const std::optional<os::FileStamp> source_now =
+      waited ? os::StampOf(source) : std::optional(source_stamp);
+  if (!target_now || !source_now || target_now->time < source_now->time) return false;
+  if (*target_now != entry->target || !entry->source || *source_now != *entry->source) {
+    return false;
+  }
+  return scanner_.ReadsTheSameHeaders(source, step.command, step.includes, entry->includes,
+                                      entry->headers);
 }
 
 void MakeState::WillRun(const Step& step) {
@@ -102,7 +111,7 @@ void MakeState::Save() {
   pending_.clear();
 }
 
-MakeState::LogFile* MakeState::LogFor(const std::string& file, bool create) {
+MakeState::LogFile* MakeState::LogFor(const std::string& file, bool create, bool* waited) {
   if (auto known = logs_.find(file); known != logs_.end()) return known->second.get();
   const std::optional<os::FileStamp> stamp = os::StampOf(file);
   if (!create && !stamp) return nullptr;
@@ -118,6 +127,7 @@ MakeState::LogFile* MakeState::LogFor(const std::string& file, bool create) {
     // Nothing of this project has run yet: an interruption while it waits
     // ends the run as it would between two steps.
     if (log->lock.Lock(lock_file, true) == os::FileLock::kInterrupted) os::ExitInterrupted();
+    if (waited) *waited = true;
   }
   // Read once the lock is held: the other run may have just written it.
   std::optional<std::string> text;

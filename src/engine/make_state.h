@@ -46,7 +46,8 @@ class MakeState {
   // environment, from the source and headers as they are now, and the
   // target has not changed since. The source is read only when it has not
   // changed since, to follow its headers again.
-  bool IsCurrent(const Step& step, os::TimeMs target_time, os::TimeMs source_time);
+  // `target` and `source` are their stamps now.
+  bool IsCurrent(const Step& step, const os::FileStamp& target, const os::FileStamp& source);
   // The step is about to run: its target loses its log entry, in the file
   // too, until the step has succeeded, so that a failed or cut-off run
   // leaves it out of date. A make-mode step's source and headers are
@@ -65,8 +66,8 @@ class MakeState {
  private:
   struct LogFile;
   // The log of that file, locked; nullptr when `create` is false and there
-  // is no log.
-  LogFile* LogFor(const std::string& file, bool create);
+  // is no log. `waited` is set when another run held the lock first.
+  LogFile* LogFor(const std::string& file, bool create, bool* waited = nullptr);
   void Append(const std::string& file, LogFile& log, const std::string& line);
   // The entry the step would get if it ran now, without the target's stamp.
   CommandLog::Entry EntryFor(const Step& step, std::optional<os::FileStamp> source);

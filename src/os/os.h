@@ -42,6 +42,8 @@ struct FileStamp {
 };
 // From one look; nullopt when there is no such file.
 std::optional<FileStamp> StampOf(const std::string& path);
+// For a name without wildcards: the stamp of the file FileTime looks at.
+std::optional<FileStamp> FileStampOf(const std::string& name);
 // True when a symbolic link stands at the path.
 bool IsSymbolicLink(const std::string& path);
 // Whole-file read in binary; nullopt when the file cannot be read.

@@ -219,6 +219,12 @@ std::optional<FileStamp> StampOf(const std::string& path) {
   return FileStamp{ToMs(info.st_mtim), static_cast<std::uint64_t>(info.st_size)};
 }
 
+std::optional<FileStamp> FileStampOf(const std::string& name) {
+  struct stat info;
+  if (::stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return FileStamp{ToMs(info.st_mtim), static_cast<std::uint64_t>(info.st_size)};
+}
+
 bool IsSymbolicLink(const std::string& path) {
   struct stat info;
   return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);

@@ -219,6 +219,16 @@ std::optional<FileStamp> StampOf(const std::string& path) {
                    (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow};
 }
 
+std::optional<FileStamp> FileStampOf(const std::string& name) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (name.empty() || !GetFileAttributesExA(name.c_str(), GetFileExInfoStandard, &data) ||
+      (data.dwFileAttributes & kSkippedAttributes) != 0) {
+    return std::nullopt;
+  }
+  return FileStamp{FileTimeToMs(data.ftLastWriteTime),
+                   (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow};
+}
+
 bool IsSymbolicLink(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);

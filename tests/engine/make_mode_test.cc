@@ -572,8 +572,7 @@ TEST_F(MakeModeTest, ASecondRunWaitsForTheFirstAndReadsItsLog) {
       notices.emplace_back(text);
       told.notify_one();
     });
-    const os::TimeMs target_time = *os::LastWriteTime("util.o");
-    const bool current = second.IsCurrent(step, target_time, *os::LastWriteTime("util.c"));
+    const bool current = second.IsCurrent(step, *os::StampOf("util.o"), *os::StampOf("util.c"));
     second.Save();
     std::lock_guard<std::mutex> lock(mutex);
     second_current = current;
