@@ -72,7 +72,9 @@ without_pauses() { LD_PRELOAD="$work/no_pause.so" elapsed_ms "$@"; }
 headers=${BENCH_HEADERS:-100}
 make_tree() {
   local dir=$1 count=$2 half=$(( $2 / 2 )) i h
-  mkdir -p "$dir/src" "$dir/obj/gcc" "$dir/inc"
+  # ninja's objects lie apart from tolvexc's: make mode rebuilds an object
+  # that something other than its own step wrote.
+  mkdir -p "$dir/src" "$dir/obj/gcc" "$dir/obj/ninja" "$dir/inc"
   for ((h = 0; h < headers; h++)); do
     printf '#define H%03d %d\n' "$h" "$h" > "$dir/inc/$(printf 'h%03d' "$h").h"
   done
@@ -95,7 +97,7 @@ make_tree() {
     echo "  rspfile_content = \$in"
   } > "$dir/build.ninja"
   echo "all: app" > "$dir/Makefile"
-  local objs=""
+  local objs="" ninja_objs=""
   for ((i = 0; i < count; i++)); do
     local name
     if ((i < half)); then name=$(printf 'w%05d' "$i"); else name=$(printf 'e%05d' "$i"); fi
@@ -103,11 +105,12 @@ make_tree() {
       $(( i % headers )) $(( (i * 7 + 1) % headers )) $(( (i * 13 + 2) % headers )) "$name" \
       > "$dir/src/$name.c"
     ((i >= half)) && echo "$name.c" >> "$dir/app.wdprj"
-    echo "build obj/gcc/$name.o: cc src/$name.c" >> "$dir/build.ninja"
+    echo "build obj/ninja/$name.o: cc src/$name.c" >> "$dir/build.ninja"
     printf 'obj/gcc/%s.o: src/%s.c\n\tgcc -c -I. -I. -o$@ $<\n' "$name" "$name" >> "$dir/Makefile"
     objs+=" obj/gcc/$name.o"
+    ninja_objs+=" obj/ninja/$name.o"
   done
-  echo "build app: link$objs" >> "$dir/build.ninja"
+  echo "build app: link$ninja_objs" >> "$dir/build.ninja"
   printf 'app:%s\n\tgcc $^ -oapp\n' "$objs" >> "$dir/Makefile"
 }
 

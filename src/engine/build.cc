@@ -81,6 +81,7 @@ void Clean(BuildRun& run) {
     if (ext != obj_ext) remove(run.obj_dir + name + obj_ext);
   }
   remove(run.obj_dir + kCommandLogName);
+  remove(run.obj_dir + kCommandLockName);
   remove(OutputFile(run.ctx, run.project));
   MSGINFO(run.ctx, "Cleaned");
 }
@@ -133,8 +134,15 @@ void RunPhases(BuildRun& run) {
   }
 }
 
+// A sub-project that failed leaves no output from an earlier build, which
+// its parent would link as if it were this build's.
+void RemoveOutputOfFailedSub(BuildRun& run, bool lSub) {
+  if (lSub && run.failed) os::RemoveFile(OutputFile(run.ctx, run.project));
+}
+
 std::string Finish(BuildRun& run, bool lSub) {
-  if (run.project.lMake) run.make->Save();
+  // The end of the project's use of its log, with or without make mode.
+  run.make->Save();
   if (!lSub && !run.saved_env.empty()) RestoreEnvironment(run.saved_env);
   run.runner.EndProject(run, lSub);
   for (const std::string& file : run.erase) os::RemoveFile(file);
@@ -174,6 +182,7 @@ std::string BuildTree(Context& ctx, WdProject& project, StepRunner& runner, Make
   run.hrb_lib_dir = ENVVARSTRAN(ctx, project.oComp->cPathHrbLib);
   ShowSummary(run);
   RunPhases(run);
+  RemoveOutputOfFailedSub(run, lSub);
   return Finish(run, lSub);
 }
 
@@ -197,6 +206,9 @@ std::string BuildProject(Context& ctx, WdProject& project, StepRunner& runner, b
   // too, so that each header is read once.
   MakeState make(ENVVARSTRAN(ctx, ctx.settings.cHrbIncPath), ctx.platform().lUnix,
                  !ctx.settings.lCreateScr && !ctx.settings.lCompDb);
+  make.SetNotice([&ctx](std::string_view text) {
+    ctx.console.Write(std::string(text) + ctx.platform().cLineEnd);
+  });
   return BuildTree(ctx, project, runner, make, lClean, lSub);
 }
 

@@ -11,12 +11,15 @@ const char kCommandLogName[] = ".tolvex_log";
 
 namespace {
 
-constexpr std::string_view kFirstLine = "# tolvex command log 1";
+constexpr std::string_view kFirstLine = "# tolvex command log 2";
 
 // Tabs, line ends and backslashes are written as \t, \n, \r and \\, so that
-// an entry stays one line of fields between tabs: the target, the command
-// and, when known, the source's time and include lines. A target alone
-// takes its entry away.
+// an entry stays one line of fields between tabs: the target, the command,
+// the environment's digest in hex, the target's stamp, the source's stamp
+// ("-" when unknown), then its include lines ('"' or '<' and the name, "?"
+// for a line that names no file) and the headers read ('@', the stamp, ':'
+// and the path). A stamp is "time:size". A target alone takes its entry
+// away.
 std::string Escape(std::string_view text) {
   std::string escaped;
   escaped.reserve(text.size());
@@ -52,30 +55,77 @@ std::optional<std::string> Unescape(std::string_view text) {
   return plain;
 }
 
-std::optional<os::TimeMs> ParseTime(std::string_view text) {
-  os::TimeMs time = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), time);
+template <typename Number>
+std::optional<Number> ParseNumber(std::string_view text, int base = 10) {
+  Number number = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number, base);
   if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
     return std::nullopt;
   }
-  return time;
+  return number;
 }
 
-// An entry's fields after the target and the command: the source's time,
-// then each include line as '"' or '<' and the name.
-bool ParseIncludes(const std::vector<std::string_view>& fields, CommandLog::Entry& entry) {
-  if (fields.size() < 3) return true;
-  std::optional<os::TimeMs> time = ParseTime(fields[2]);
-  if (!time) return false;
-  for (std::size_t i = 3; i < fields.size(); ++i) {
-    const std::string_view field = fields[i];
-    if (field.size() < 2 || (field[0] != '"' && field[0] != '<')) return false;
-    std::optional<std::string> name = Unescape(field.substr(1));
-    if (!name) return false;
-    entry.includes.push_back({std::move(*name), field[0] == '<'});
+std::string StampText(const os::FileStamp& stamp) {
+  return std::to_string(stamp.time) + ':' + std::to_string(stamp.size);
+}
+
+// "time:size" at the start of the text; `rest` gets what follows.
+std::optional<os::FileStamp> ParseStamp(std::string_view text, std::string_view* rest = nullptr) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  std::size_t size_end = text.size();
+  if (rest) {
+    size_end = text.find(':', colon + 1);
+    if (size_end == std::string_view::npos) return std::nullopt;
+    *rest = text.substr(size_end + 1);
   }
-  entry.source_time = time;
+  std::optional<os::TimeMs> time = ParseNumber<os::TimeMs>(text.substr(0, colon));
+  std::optional<std::uint64_t> size =
+      ParseNumber<std::uint64_t>(text.substr(colon + 1, size_end - colon - 1));
+  if (!time || !size) return std::nullopt;
+  return os::FileStamp{*time, *size};
+}
+
+bool ParseInput(std::string_view field, CommandLog::Entry& entry) {
+  if (field == "?") {
+    entry.includes.push_back({"", false});
+    return true;
+  }
+  if (field.size() < 2) return false;
+  if (field[0] == '@') {
+    std::string_view path;
+    std::optional<os::FileStamp> stamp = ParseStamp(field.substr(1), &path);
+    std::optional<std::string> plain = Unescape(path);
+    if (!stamp || !plain || plain->empty()) return false;
+    entry.headers.push_back({std::move(*plain), *stamp});
+    return true;
+  }
+  if (field[0] != '"' && field[0] != '<') return false;
+  std::optional<std::string> name = Unescape(field.substr(1));
+  if (!name) return false;
+  entry.includes.push_back({std::move(*name), field[0] == '<'});
   return true;
+}
+
+// An entry's fields after the target.
+std::optional<CommandLog::Entry> ParseEntry(const std::vector<std::string_view>& fields) {
+  if (fields.size() < 5) return std::nullopt;
+  CommandLog::Entry entry;
+  std::optional<std::string> command = Unescape(fields[1]);
+  std::optional<std::uint64_t> environment = ParseNumber<std::uint64_t>(fields[2], 16);
+  std::optional<os::FileStamp> target = ParseStamp(fields[3]);
+  if (!command || !environment || !target) return std::nullopt;
+  entry.command = std::move(*command);
+  entry.environment = *environment;
+  entry.target = *target;
+  if (fields[4] != "-") {
+    entry.source = ParseStamp(fields[4]);
+    if (!entry.source) return std::nullopt;
+  }
+  for (std::size_t i = 5; i < fields.size(); ++i) {
+    if (!ParseInput(fields[i], entry)) return std::nullopt;
+  }
+  return entry;
 }
 
 std::vector<std::string_view> Fields(std::string_view line) {
@@ -90,10 +140,11 @@ std::vector<std::string_view> Fields(std::string_view line) {
 
 }  // namespace
 
-void CommandLog::Parse(std::string_view text) {
+bool CommandLog::Parse(std::string_view text) {
   entries_.clear();
+  lines_read_ = 0;
   const std::size_t first_end = text.find('\n');
-  if (first_end == std::string_view::npos || text.substr(0, first_end) != kFirstLine) return;
+  if (first_end == std::string_view::npos || text.substr(0, first_end) != kFirstLine) return false;
   // A last line without its line end may have been cut short: left out.
   std::size_t start = first_end + 1;
   for (std::size_t end; (end = text.find('\n', start)) != std::string_view::npos;
@@ -101,16 +152,14 @@ void CommandLog::Parse(std::string_view text) {
     const std::vector<std::string_view> fields = Fields(text.substr(start, end - start));
     std::optional<std::string> target = Unescape(fields[0]);
     if (!target || target->empty()) continue;
-    Entry entry;
-    std::optional<std::string> command;
-    if (fields.size() > 1) command = Unescape(fields[1]);
-    if (command && ParseIncludes(fields, entry)) {
-      entry.command = std::move(*command);
-      entries_[std::move(*target)] = std::move(entry);
+    ++lines_read_;
+    if (std::optional<Entry> entry = ParseEntry(fields)) {
+      entries_[std::move(*target)] = std::move(*entry);
     } else {
       entries_.erase(*target);
     }
   }
+  return true;
 }
 
 std::string CommandLog::Serialize() const {
@@ -120,22 +169,38 @@ std::string CommandLog::Serialize() const {
   std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->first < b->first; });
   std::string text(kFirstLine);
   text += '\n';
-  for (const auto* item : sorted) {
-    const Entry& entry = item->second;
-    text += Escape(item->first);
-    text += '\t';
-    text += Escape(entry.command);
-    if (entry.source_time) {
-      text += '\t';
-      text += std::to_string(*entry.source_time);
-      for (const IncludeLine& include : entry.includes) {
-        text += include.angle ? "\t<" : "\t\"";
-        text += Escape(include.name);
-      }
-    }
-    text += '\n';
-  }
+  for (const auto* item : sorted) text += EntryLine(item->first, item->second);
   return text;
+}
+
+std::string CommandLog::EntryLine(const std::string& target, const Entry& entry) {
+  char environment[17];
+  auto end = std::to_chars(environment, environment + 16, entry.environment, 16).ptr;
+  std::string line = Escape(target);
+  line += '\t';
+  line += Escape(entry.command);
+  line += '\t';
+  line.append(environment, end);
+  line += '\t';
+  line += StampText(entry.target);
+  line += '\t';
+  line += entry.source ? StampText(*entry.source) : "-";
+  for (const IncludeLine& include : entry.includes) {
+    if (include.name.empty()) {
+      line += "\t?";
+      continue;
+    }
+    line += include.angle ? "\t<" : "\t\"";
+    line += Escape(include.name);
+  }
+  for (const HeaderStamp& header : entry.headers) {
+    line += "\t@";
+    line += StampText(header.stamp);
+    line += ':';
+    line += Escape(header.path);
+  }
+  line += '\n';
+  return line;
 }
 
 // It starts with a line end of its own, so that it stays a line of its own
@@ -150,14 +215,19 @@ const CommandLog::Entry* CommandLog::Find(const std::string& target) const {
 }
 
 void CommandLog::Record(const std::string& target, Entry entry) {
-  auto found = entries_.find(target);
-  if (found != entries_.end() && found->second == entry) return;
   entries_[target] = std::move(entry);
-  changed_ = true;
 }
 
-void CommandLog::Forget(const std::string& target) {
-  if (entries_.erase(target)) changed_ = true;
+void CommandLog::Forget(const std::string& target) { entries_.erase(target); }
+
+// FNV-1a.
+std::uint64_t EnvironmentDigest(std::string_view text) {
+  std::uint64_t digest = 14695981039346656037ULL;
+  for (unsigned char c : text) {
+    digest ^= c;
+    digest *= 1099511628211ULL;
+  }
+  return digest;
 }
 
 }  // namespace tolvex

@@ -1,10 +1,27 @@
 #include "engine/compiler_environment.h"
 
 #include "engine/build_run.h"
+#include "engine/make_state.h"
 #include "os/os.h"
 #include "engine/step_runner.h"
 
 namespace tolvex {
+
+namespace {
+
+// Variables the compilers read their search paths from, whoever set them.
+constexpr const char* kSearchVariables[] = {"INCLUDE", "CPATH", "C_INCLUDE_PATH",
+                                            "CPLUS_INCLUDE_PATH"};
+
+}  // namespace
+
+std::string CompilerEnvironmentText(const HCompiler& comp) {
+  std::string text = "COMPILER=" + comp.id + "\n";
+  for (const auto& [name, value] : comp.aEnv) text += name + "=" + value + "\n";
+  text += "\n";
+  for (const char* name : kSearchVariables) text += std::string(name) + "=" + os::GetEnv(name) + "\n";
+  return text;
+}
 
 void SetCompilerEnvironment(BuildRun& run) {
   const HCompiler& comp = run.comp;
@@ -14,6 +31,7 @@ void SetCompilerEnvironment(BuildRun& run) {
     os::SetEnv(name, value);
     run.runner.SetVariable(run, name, value);
   }
+  if (run.make) run.make->SetEnvironment(CompilerEnvironmentText(comp));
   if (comp.aEnv.empty() && run.IsFamily("msvc")) {
     run.Progress("Error: Environment variables are absent in tolvex.ini");
   }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <limits>
+#include <unordered_set>
 
 #include "util/command_words.h"
 #include "util/paths.h"
@@ -11,6 +13,9 @@
 namespace tolvex {
 
 namespace {
+
+// What a header that cannot be told counts as: newer than any target.
+constexpr os::TimeMs kUnknownTime = std::numeric_limits<os::TimeMs>::max();
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -54,7 +59,8 @@ std::optional<IncludeLine> IncludeOfLine(std::string_view line, IncludeSyntax sy
   const std::size_t word_start = at;
   while (at < line.size() && IsLetter(line[at])) ++at;
   if (!IsIncludeDirective(line.substr(word_start, at - word_start), syntax)) return std::nullopt;
-  return IncludedName(line.substr(at), syntax);
+  // A name the preprocessor would compute is not known here.
+  return IncludedName(line.substr(at), syntax).value_or(IncludeLine{});
 }
 
 bool IsSeparator(char c, bool unix_rules) {
@@ -207,12 +213,74 @@ std::optional<os::TimeMs> IncludeScanner::NewestInclude(const std::string& sourc
   const Search& search = SearchFor(source, command, syntax);
   std::optional<os::TimeMs> newest;
   for (const IncludeLine& line : lines) {
+    if (line.name.empty()) return kUnknownTime;
     const std::string& header = Resolve(search, source, line);
     if (header.empty()) continue;
     newest = std::max(newest, NewestOf(search, header));
   }
   visits_.clear();
   return newest;
+}
+
+template <typename OnHeader, typename OnUnknown>
+bool IncludeScanner::EachDependency(const std::string& source, std::string_view command,
+                                    IncludeSyntax syntax, const std::vector<IncludeLine>& lines,
+                                    OnHeader visit, OnUnknown unknown) {
+  if (syntax == IncludeSyntax::kNone || lines.empty()) return true;
+  std::lock_guard<std::mutex> lock(mutex_);
+  const Search& search = SearchFor(source, command, syntax);
+  std::unordered_set<std::string_view> seen;
+  // Depth first, each header once: (the file that holds the lines, lines).
+  std::vector<std::pair<const std::string*, const std::vector<IncludeLine>*>> todo{
+      {&source, &lines}};
+  while (!todo.empty()) {
+    auto [includer, includes] = todo.back();
+    todo.pop_back();
+    for (const IncludeLine& line : *includes) {
+      if (line.name.empty()) {
+        if (!unknown()) return false;
+        continue;
+      }
+      const std::string& header = Resolve(search, *includer, line);
+      if (header.empty() || !seen.insert(header).second) continue;
+      if (!visit(header, Stat(header).value_or(os::FileStamp{}))) return false;
+      todo.emplace_back(&header, &IncludesOf(header, syntax));
+    }
+  }
+  return true;
+}
+
+Dependencies IncludeScanner::DependenciesOf(const std::string& source, std::string_view command,
+                                            IncludeSyntax syntax,
+                                            const std::vector<IncludeLine>& lines) {
+  Dependencies found;
+  EachDependency(
+      source, command, syntax, lines,
+      [&found](const std::string& path, const os::FileStamp& stamp) {
+        found.headers.push_back({path, stamp});
+        return true;
+      },
+      [&found] { return found.unknown = true; });
+  return found;
+}
+
+bool IncludeScanner::ReadsTheSameHeaders(const std::string& source, std::string_view command,
+                                         IncludeSyntax syntax,
+                                         const std::vector<IncludeLine>& lines,
+                                         const std::vector<HeaderStamp>& headers) {
+  std::size_t next = 0;
+  const bool same = EachDependency(
+      source, command, syntax, lines,
+      [&](const std::string& path, const os::FileStamp& stamp) {
+        if (next == headers.size() || headers[next].path != path ||
+            headers[next].stamp != stamp) {
+          return false;
+        }
+        ++next;
+        return true;
+      },
+      [] { return false; });
+  return same && next == headers.size();
 }
 
 const IncludeScanner::Search& IncludeScanner::SearchFor(const std::string& source,
@@ -238,9 +306,9 @@ const IncludeScanner::Search& IncludeScanner::SearchFor(const std::string& sourc
   return it->second;
 }
 
-std::optional<os::TimeMs> IncludeScanner::Stat(const std::string& path) {
-  auto [it, added] = times_.try_emplace(path);
-  if (added) it->second = os::LastWriteTime(path);
+const std::optional<os::FileStamp>& IncludeScanner::Stat(const std::string& path) {
+  auto [it, added] = stamps_.try_emplace(path);
+  if (added) it->second = os::StampOf(path);
   return it->second;
 }
 
@@ -305,9 +373,14 @@ std::optional<os::TimeMs> IncludeScanner::NewestOf(const Search& search,
   Visit& visit = visits_[key];
   visit.index = visit.low = next_index_++;
   visit.on_stack = true;
-  visit.newest = Stat(header);
+  const std::optional<os::FileStamp>& stamp = Stat(header);
+  if (stamp) visit.newest = stamp->time;
   stack_.push_back(key);
   for (const IncludeLine& line : IncludesOf(header, search.syntax)) {
+    if (line.name.empty()) {
+      visit.newest = kUnknownTime;
+      continue;
+    }
     const std::string& child = Resolve(search, header, line);
     if (child.empty()) continue;
     const std::string child_key = std::to_string(search.id) + '\1' + child;

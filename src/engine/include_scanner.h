@@ -29,14 +29,28 @@ enum class IncludeSyntax {
   kC,
 };
 
+// An include line with an empty name is one whose name cannot be read
+// without the preprocessor (#include CFG_H): what it reads is unknown.
 struct IncludeLine {
   std::string name;
   bool angle = false;  // <name>
   bool operator==(const IncludeLine&) const = default;
 };
 
-// The include lines of a file's text, in order; lines that name no file are
-// skipped.
+// A header as a step read it.
+struct HeaderStamp {
+  std::string path;  // as it was found
+  os::FileStamp stamp;
+  bool operator==(const HeaderStamp&) const = default;
+};
+
+// Every header a source reads, directly or through other headers.
+struct Dependencies {
+  std::vector<HeaderStamp> headers;  // in the order they are first reached
+  bool unknown = false;  // some include line names no file that can be told
+};
+
+// The include lines of a file's text, in order.
 std::vector<IncludeLine> FindIncludes(std::string_view text, IncludeSyntax syntax);
 // The include lines of a file; nullopt when it cannot be read.
 std::optional<std::vector<IncludeLine>> ReadIncludes(const std::string& file,
@@ -74,6 +88,15 @@ class IncludeScanner {
   std::optional<os::TimeMs> NewestInclude(const std::string& source, std::string_view command,
                                           IncludeSyntax syntax,
                                           const std::vector<IncludeLine>& lines);
+  // The headers a source with these include lines reads now, each by the
+  // path it resolves to, with its stamp. Thread-safe.
+  Dependencies DependenciesOf(const std::string& source, std::string_view command,
+                              IncludeSyntax syntax, const std::vector<IncludeLine>& lines);
+  // True when DependenciesOf would give `headers` and nothing unknown;
+  // stops at the first difference, without copying a path.
+  bool ReadsTheSameHeaders(const std::string& source, std::string_view command,
+                           IncludeSyntax syntax, const std::vector<IncludeLine>& lines,
+                           const std::vector<HeaderStamp>& headers);
 
  private:
   struct Search {
@@ -88,10 +111,16 @@ class IncludeScanner {
     std::optional<os::TimeMs> newest;
   };
 
+  // Calls `visit` with each header's path and stamp, in the order
+  // DependenciesOf gives them, and `unknown` for a line that names no file
+  // that can be told, while they return true; false when one did not.
+  template <typename OnHeader, typename OnUnknown>
+  bool EachDependency(const std::string& source, std::string_view command, IncludeSyntax syntax,
+                      const std::vector<IncludeLine>& lines, OnHeader visit, OnUnknown unknown);
   const Search& SearchFor(const std::string& source, std::string_view command,
                           IncludeSyntax syntax);
-  // The file's time, taken once; nullopt when it is not there.
-  std::optional<os::TimeMs> Stat(const std::string& path);
+  // The file's stamp, taken once; nullopt when it is not there.
+  const std::optional<os::FileStamp>& Stat(const std::string& path);
   const std::vector<IncludeLine>& IncludesOf(const std::string& path, IncludeSyntax syntax);
   // The file the line names, as the compiler finds it from `includer`; ""
   // when none is there.
@@ -106,7 +135,7 @@ class IncludeScanner {
   bool unix_rules_;
   std::mutex mutex_;
   std::unordered_map<std::string, Search> searches_;  // by syntax and directories
-  std::unordered_map<std::string, std::optional<os::TimeMs>> times_;  // by path
+  std::unordered_map<std::string, std::optional<os::FileStamp>> stamps_;  // by path
   std::unordered_map<std::string, std::vector<IncludeLine>> includes_;  // by syntax, path
   std::unordered_map<std::string, std::string> resolved_;
   std::unordered_map<std::string, std::optional<os::TimeMs>> newest_;  // by search, header

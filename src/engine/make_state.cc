@@ -4,45 +4,64 @@
 
 namespace tolvex {
 
+const char kCommandLockName[] = ".tolvex_lock";
+
 namespace {
 
-// The step's command, and the include lines of its source at that time;
-// without the lines when the source cannot be read.
-CommandLog::Entry EntryFor(const Step& step, std::optional<os::TimeMs> source_time) {
-  CommandLog::Entry entry;
-  entry.command = step.command;
-  std::optional<std::vector<IncludeLine>> lines =
-      ReadIncludes(step.inputs.front(), step.includes);
-  if (source_time && lines) {
-    entry.source_time = source_time;
-    entry.includes = std::move(*lines);
-  }
-  return entry;
-}
+// A log larger than this is not read: no build of this kind writes one.
+constexpr std::uint64_t kLargestLog = std::uint64_t{256} << 20;
+// A log is rewritten without its dead lines once it holds more than this
+// many lines and more than three for each live entry.
+constexpr std::size_t kLinesBeforeCompaction = 100;
 
 }  // namespace
+
+struct MakeState::LogFile {
+  os::FileLock lock;
+  CommandLog log;
+  bool valid = false;             // the file is a log that lines may be appended to
+  bool ends_with_line_end = true;
+  std::size_t lines = 0;          // entry and forget lines in the file
+};
 
 MakeState::MakeState(std::string harbour_include, bool unix_rules, bool use_log)
     : scanner_(std::move(harbour_include), unix_rules), use_log_(use_log) {}
 
-bool MakeState::IsCurrent(const Step& step, os::TimeMs target_time, os::TimeMs source_time) {
+MakeState::~MakeState() = default;
+
+void MakeState::SetEnvironment(std::string_view text) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  environment_ = EnvironmentDigest(text);
+}
+
+bool MakeState::IsCurrent(const Step& step, const os::FileStamp& target_stamp,
+                          const os::FileStamp& source_stamp) {
   const std::string& target = step.outputs.front();
   const std::string& source = step.inputs.front();
-  std::optional<os::TimeMs> newest;
   if (!use_log_) {
-    newest = scanner_.NewestInclude(source, step.command, step.includes);
-    return !newest || *newest <= target_time;
+    std::optional<os::TimeMs> newest =
+        scanner_.NewestInclude(source, step.command, step.includes);
+    return !newest || *newest <= target_stamp.time;
   }
   std::lock_guard<std::mutex> lock(mutex_);
-  CommandLog& log = LogFor(CommandLogFile(target));
-  const CommandLog::Entry* entry = log.Find(target);
-  if (!entry || entry->command != step.command) return false;
-  if (entry->source_time != source_time) {
-    log.Record(target, EntryFor(step, source_time));
-    entry = log.Find(target);
+  bool waited = false;
+  const CommandLog::Entry* entry =
+      LogFor(CommandLogFile(target), true, &waited)->log.Find(target);
+  if (!entry || entry->command != step.command || entry->environment != environment_) {
+    return false;
   }
-  newest = scanner_.NewestInclude(source, step.command, step.includes, entry->includes);
-  return !newest || *newest <= target_time;
+  // After a wait for another run, the files are looked at as that run left
+  // them.
+  const std::optional<os::FileStamp> target_now =
+      waited ? os::StampOf(target) : std::optional(target_stamp);
+  const std::optional<os::FileStamp> source_now =
+      waited ? os::StampOf(source) : std::optional(source_stamp);
+  if (!target_now || !source_now || target_now->time < source_now->time) return false;
+  if (*target_now != entry->target || !entry->source || *source_now != *entry->source) {
+    return false;
+  }
+  return scanner_.ReadsTheSameHeaders(source, step.command, step.includes, entry->includes,
+                                      entry->headers);
 }
 
 void MakeState::WillRun(const Step& step) {
@@ -50,47 +69,106 @@ void MakeState::WillRun(const Step& step) {
   const std::string& target = step.outputs.front();
   const std::string file = CommandLogFile(target);
   std::lock_guard<std::mutex> lock(mutex_);
-  time_before_[target] = os::LastWriteTime(target);
-  CommandLog& log = LogFor(file);
-  if (!log.Find(target)) return;
-  log.Forget(target);
-  // A log that cannot say so any more must not speak for the target.
-  if (!os::AppendToFile(file, CommandLog::ForgetLine(target))) os::RemoveFile(file);
+  Pending& pending = pending_[target];
+  pending.target_before = os::StampOf(target);
+  pending.entry.reset();
+  if (step.skip_when_current) pending.entry = EntryFor(step, os::StampOf(step.inputs.front()));
+  LogFile* log = LogFor(file, step.skip_when_current);
+  if (!log || !log->log.Find(target)) return;
+  log->log.Forget(target);
+  Append(file, *log, CommandLog::ForgetLine(target));
 }
 
 void MakeState::Ran(const Step& step, bool succeeded) {
   if (!use_log_) return;
   const std::string& target = step.outputs.front();
-  const std::optional<os::TimeMs> written = os::LastWriteTime(target);
+  const std::optional<os::FileStamp> written = os::StampOf(target);
   std::lock_guard<std::mutex> lock(mutex_);
-  auto before = time_before_.find(target);
-  // A target the tool did not write is still the old one, whatever it says.
-  const bool rewritten = before == time_before_.end() || before->second != written;
-  if (before != time_before_.end()) time_before_.erase(before);
-  CommandLog& log = LogFor(CommandLogFile(target));
-  const std::optional<os::TimeMs> source_time = os::LastWriteTime(step.inputs.front());
-  if (succeeded && written && rewritten && step.skip_when_current) {
-    log.Record(target, EntryFor(step, source_time));
-  } else {
-    log.Forget(target);
-  }
+  auto found = pending_.find(target);
+  if (found == pending_.end()) return;
+  Pending pending = std::move(found->second);
+  pending_.erase(found);
+  // A target the tool did not write is still the old one, whatever it says;
+  // its entry went when the step started.
+  if (!succeeded || !written || pending.target_before == written || !pending.entry) return;
+  CommandLog::Entry entry = std::move(*pending.entry);
+  entry.target = *written;
+  const std::string file = CommandLogFile(target);
+  LogFile* log = LogFor(file, true);
+  std::string line = CommandLog::EntryLine(target, entry);
+  log->log.Record(target, std::move(entry));
+  Append(file, *log, log->ends_with_line_end ? line : "\n" + line);
 }
 
 void MakeState::Save() {
   std::lock_guard<std::mutex> lock(mutex_);
   for (auto& [file, log] : logs_) {
-    if (!log.changed()) continue;
-    if (!os::ReplaceFileContent(file, log.Serialize())) os::RemoveFile(file);
-    log.MarkSaved();
+    const std::size_t live = log->log.size();
+    if (!log->valid || log->lines <= kLinesBeforeCompaction || log->lines <= 3 * live) continue;
+    if (!os::ReplaceFileContent(file, log->log.Serialize())) os::RemoveFile(file);
   }
+  logs_.clear();  // the locks go with them
+  pending_.clear();
 }
 
-CommandLog& MakeState::LogFor(const std::string& file) {
-  auto [it, added] = logs_.try_emplace(file);
-  if (added) {
-    if (std::optional<std::string> text = os::ReadFile(file)) it->second.Parse(*text);
+MakeState::LogFile* MakeState::LogFor(const std::string& file, bool create, bool* waited) {
+  if (auto known = logs_.find(file); known != logs_.end()) return known->second.get();
+  const std::optional<os::FileStamp> stamp = os::StampOf(file);
+  if (!create && !stamp) return nullptr;
+  auto log = std::make_unique<LogFile>();
+  const std::string lock_file = FileDirectory(file) + kCommandLockName;
+  if (log->lock.Lock(lock_file, false) == os::FileLock::kBusy) {
+    if (notice_ && !told_waiting_) {
+      const std::string dir = FileDirectory(file);
+      notice_("Waiting for the other build in " + (dir.empty() ? std::string(".") : dir) +
+              " to end...");
+      told_waiting_ = true;
+    }
+    // Nothing of this project has run yet: an interruption while it waits
+    // ends the run as it would between two steps.
+    if (log->lock.Lock(lock_file, true) == os::FileLock::kInterrupted) os::ExitInterrupted();
+    if (waited) *waited = true;
   }
-  return it->second;
+  // Read once the lock is held: the other run may have just written it.
+  std::optional<std::string> text;
+  if (stamp && stamp->size <= kLargestLog && !os::IsSymbolicLink(file)) text = os::ReadFile(file);
+  if (text) {
+    log->valid = log->log.Parse(*text);
+    log->ends_with_line_end = text->empty() || text->back() == '\n';
+    log->lines = log->log.lines_read();
+  }
+  return logs_.emplace(file, std::move(log)).first->second.get();
+}
+
+// A log that cannot say what this run did must not speak for its targets.
+void MakeState::Append(const std::string& file, LogFile& log, const std::string& line) {
+  if (!log.valid) {
+    log.valid = os::ReplaceFileContent(file, log.log.Serialize());
+    log.ends_with_line_end = true;
+    log.lines = log.log.size();
+  } else if (os::AppendToFile(file, line)) {
+    ++log.lines;
+    return;
+  } else {
+    log.valid = false;
+  }
+  if (!log.valid) os::RemoveFile(file);
+}
+
+CommandLog::Entry MakeState::EntryFor(const Step& step, std::optional<os::FileStamp> source) {
+  CommandLog::Entry entry;
+  entry.command = step.command;
+  entry.environment = environment_;
+  if (!source) return entry;
+  std::optional<std::vector<IncludeLine>> lines =
+      ReadIncludes(step.inputs.front(), step.includes);
+  if (!lines) return entry;
+  entry.source = source;
+  entry.includes = std::move(*lines);
+  entry.headers =
+      scanner_.DependenciesOf(step.inputs.front(), step.command, step.includes, entry.includes)
+          .headers;
+  return entry;
 }
 
 std::string CommandLogFile(const std::string& target) {

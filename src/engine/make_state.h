@@ -1,12 +1,21 @@
 // What make mode knows during one run, beyond the times of a step's source
-// and target: the headers its source includes (include_scanner.h) and the
-// command that made its target (command_log.h). Shared by every runner
+// and target: the log of what made each target (command_log.h) and the
+// headers a source reads now (include_scanner.h). Shared by every runner
 // through CanBeLeftOut and ReportStepResult; thread-safe.
+//
+// Two runs in one object directory take turns: the first to look at the
+// directory's log holds an advisory lock beside it until its project's
+// build has ended, and the other waits for it, saying so once. The system
+// drops the lock of a run that was killed, so a stale one never holds up
+// the next run.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "engine/command_log.h"
@@ -15,39 +24,66 @@
 
 namespace tolvex {
 
+// The lock's file name, beside the log.
+extern const char kCommandLockName[];
+
 class MakeState {
  public:
   // `harbour_include` is the Harbour include directory, searched last for
   // Harbour sources. Without `use_log` (a build script runs no tool, so it
-  // can tell the log nothing) only the headers count besides the times.
+  // can tell the log nothing) only the headers' times count besides the
+  // source's and the target's.
   MakeState(std::string harbour_include, bool unix_rules, bool use_log);
+  ~MakeState();
+
+  // The compiler's environment as its tools run in it (a change of it is a
+  // change of every step), and where to say that the run waits for another.
+  void SetEnvironment(std::string_view text);
+  void SetNotice(std::function<void(std::string_view)> notice) { notice_ = std::move(notice); }
 
   // For a step whose target is not older than its source: true when the
-  // log says the target was made by the step's command and no header of
-  // the source is newer than the target. The source is read only when the
-  // log does not know its include lines at its present time.
-  bool IsCurrent(const Step& step, os::TimeMs target_time, os::TimeMs source_time);
+  // log says the target was made by the step's command, in the same
+  // environment, from the source and headers as they are now, and the
+  // target has not changed since. The source is read only when it has not
+  // changed since, to follow its headers again.
+  // `target` and `source` are their stamps now.
+  bool IsCurrent(const Step& step, const os::FileStamp& target, const os::FileStamp& source);
   // The step is about to run: its target loses its log entry, in the file
   // too, until the step has succeeded, so that a failed or cut-off run
-  // leaves it out of date.
+  // leaves it out of date. A make-mode step's source and headers are
+  // stamped now, before the tool can see them.
   void WillRun(const Step& step);
   // The step ran; `succeeded`: its tool ended with success and its result
-  // was judged good. Only a make-mode step is logged.
+  // was judged good. Only a make-mode step whose tool wrote its target is
+  // logged, at once.
   void Ran(const Step& step, bool succeeded);
-  // Writes every log that changed, each replaced as a whole. Nothing is
-  // shown; a log that cannot be written is removed, so that its targets are
-  // built again next time.
+  // The end of a project's build: each log that has grown well past its
+  // live entries is rewritten without the dead ones, and every lock is
+  // given up. Nothing is shown; a log that cannot be written is removed, so
+  // that its targets are built again next time.
   void Save();
 
  private:
-  CommandLog& LogFor(const std::string& file);
+  struct LogFile;
+  // The log of that file, locked; nullptr when `create` is false and there
+  // is no log. `waited` is set when another run held the lock first.
+  LogFile* LogFor(const std::string& file, bool create, bool* waited = nullptr);
+  void Append(const std::string& file, LogFile& log, const std::string& line);
+  // The entry the step would get if it ran now, without the target's stamp.
+  CommandLog::Entry EntryFor(const Step& step, std::optional<os::FileStamp> source);
 
   std::mutex mutex_;
   IncludeScanner scanner_;
   bool use_log_;
-  std::unordered_map<std::string, CommandLog> logs_;  // by file name
-  // The target's time when its step was found out of date.
-  std::unordered_map<std::string, std::optional<os::TimeMs>> time_before_;
+  std::uint64_t environment_ = 0;
+  std::function<void(std::string_view)> notice_;
+  bool told_waiting_ = false;
+  std::unordered_map<std::string, std::unique_ptr<LogFile>> logs_;  // by file name
+  struct Pending {
+    std::optional<os::FileStamp> target_before;
+    std::optional<CommandLog::Entry> entry;  // a make-mode step's
+  };
+  std::unordered_map<std::string, Pending> pending_;  // by target
 };
 
 // The file of the log that holds the target's entry.

@@ -12,26 +12,26 @@ namespace tolvex {
 
 namespace {
 
-// The target's time when it is not older than its source (equal times
-// count as up to date).
-struct CurrentTimes {
-  os::TimeMs target;
-  os::TimeMs source;
+// The target's and the source's stamps when the target is not older than
+// its source (equal times count as up to date).
+struct CurrentStamps {
+  os::FileStamp target;
+  os::FileStamp source;
 };
 
-std::optional<os::TimeMs> TargetTime(const std::string& target) {
+std::optional<os::FileStamp> TargetStamp(const std::string& target) {
   // FileExists matches wildcards too; a plain name needs one look.
-  if (target.find_first_of("*?") == std::string::npos) return os::FileTime(target);
+  if (target.find_first_of("*?") == std::string::npos) return os::FileStampOf(target);
   if (!os::FileExists(target)) return std::nullopt;
-  return os::LastWriteTime(target);
+  return os::StampOf(target);
 }
 
-std::optional<CurrentTimes> TimesOfCurrentTarget(const Step& step) {
-  std::optional<os::TimeMs> target_time = TargetTime(step.outputs.front());
-  if (!target_time) return std::nullopt;
-  std::optional<os::TimeMs> source_time = os::LastWriteTime(step.inputs.front());
-  if (!source_time || *target_time < *source_time) return std::nullopt;
-  return CurrentTimes{*target_time, *source_time};
+std::optional<CurrentStamps> StampsOfCurrentTarget(const Step& step) {
+  std::optional<os::FileStamp> target = TargetStamp(step.outputs.front());
+  if (!target) return std::nullopt;
+  std::optional<os::FileStamp> source = os::StampOf(step.inputs.front());
+  if (!source || target->time < source->time) return std::nullopt;
+  return CurrentStamps{*target, *source};
 }
 
 }  // namespace
@@ -42,9 +42,9 @@ bool CanBeLeftOut(const Step& step) {
     if (step.make) step.make->WillRun(step);
     return false;
   }
-  const std::optional<CurrentTimes> times = TimesOfCurrentTarget(step);
-  if (!step.make) return times.has_value();
-  const bool current = times && step.make->IsCurrent(step, times->target, times->source);
+  const std::optional<CurrentStamps> stamps = StampsOfCurrentTarget(step);
+  if (!step.make) return stamps.has_value();
+  const bool current = stamps && step.make->IsCurrent(step, stamps->target, stamps->source);
   if (!current) step.make->WillRun(step);
   return current;
 }

@@ -37,6 +37,18 @@ std::optional<TimeMs> LastWriteTime(const std::string& path);
 std::optional<TimeMs> FileTime(const std::string& name);
 // Size in bytes, without reading the file; nullopt when there is none.
 std::optional<std::uint64_t> FileSize(const std::string& path);
+// What tells one state of a file from another without reading it.
+struct FileStamp {
+  TimeMs time = 0;  // last write
+  std::uint64_t size = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+// From one look; nullopt when there is no such file.
+std::optional<FileStamp> StampOf(const std::string& path);
+// For a name without wildcards: the stamp of the file FileTime looks at.
+std::optional<FileStamp> FileStampOf(const std::string& name);
+// True when a symbolic link stands at the path.
+bool IsSymbolicLink(const std::string& path);
 // Whole-file read in binary; nullopt when the file cannot be read.
 std::optional<std::string> ReadFile(const std::string& path);
 bool WriteFile(const std::string& path, std::string_view bytes);
@@ -53,6 +65,30 @@ bool ReplaceFileContent(const std::string& path, std::string_view bytes,
 // Adds `bytes` at the end of an existing file; false when there is no such
 // file or the bytes could not all be written.
 bool AppendToFile(const std::string& path, std::string_view bytes);
+// An exclusive advisory lock on a file (created when missing), which other
+// processes asking for it wait for. The system drops it when the process
+// ends, however it ends, so a run that was killed never leaves it held.
+// Not passed on to the tools a run starts.
+class FileLock {
+ public:
+  FileLock() = default;
+  ~FileLock() { Unlock(); }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+  enum Result { kLocked, kBusy, kFailed, kInterrupted };
+  // kBusy: another holds it and `wait` is false. A wait looks again every
+  // 50 ms, so that an interruption caught by CatchInterrupts ends it
+  // (kInterrupted), which a blocking call, restarted after the handler,
+  // would not.
+  Result Lock(const std::string& path, bool wait);
+  void Unlock();
+  bool locked() const { return handle_ != kNone; }
+
+ private:
+  static constexpr std::intptr_t kNone = -1;
+  std::intptr_t handle_ = kNone;
+};
 // Adds the owner's execute permission (no-op where there is none).
 bool AddOwnerExecute(const std::string& path);
 

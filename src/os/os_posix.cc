@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
@@ -216,6 +217,53 @@ std::optional<std::uint64_t> FileSize(const std::string& path) {
   return static_cast<std::uint64_t>(info.st_size);
 }
 
+std::optional<FileStamp> StampOf(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileStamp{ToMs(info.st_mtim), static_cast<std::uint64_t>(info.st_size)};
+}
+
+std::optional<FileStamp> FileStampOf(const std::string& name) {
+  struct stat info;
+  if (::stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return FileStamp{ToMs(info.st_mtim), static_cast<std::uint64_t>(info.st_size)};
+}
+
+bool IsSymbolicLink(const std::string& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+constexpr int kLockRetryMs = 50;
+
+// flock, not fcntl: its lock belongs to the open file, so two opens in one
+// process exclude each other too, and closing another descriptor of the
+// file does not drop it.
+FileLock::Result FileLock::Lock(const std::string& path, bool wait) {
+  Unlock();
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) return kFailed;
+  Result result = kLocked;
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    result = errno != EWOULDBLOCK ? kFailed : !wait ? kBusy : Interrupted() ? kInterrupted : kLocked;
+    if (result != kLocked) break;
+    Sleep(kLockRetryMs);
+  }
+  if (result != kLocked) {
+    ::close(fd);
+    return result;
+  }
+  handle_ = fd;
+  return kLocked;
+}
+
+void FileLock::Unlock() {
+  if (handle_ == kNone) return;
+  ::close(static_cast<int>(handle_));
+  handle_ = kNone;
+}
+
 std::optional<std::string> ReadFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
@@ -263,7 +311,7 @@ bool ReplaceFileContent(const std::string& path, std::string_view bytes, AtLink 
 }
 
 bool AppendToFile(const std::string& path, std::string_view bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return false;
   bool written = WriteAll(fd, bytes);
   return ::close(fd) == 0 && written;

@@ -226,6 +226,57 @@ std::optional<std::uint64_t> FileSize(const std::string& path) {
   return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
+std::optional<FileStamp> StampOf(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+  return FileStamp{FileTimeToMs(data.ftLastWriteTime),
+                   (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow};
+}
+
+std::optional<FileStamp> FileStampOf(const std::string& name) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (name.empty() || !GetFileAttributesExA(name.c_str(), GetFileExInfoStandard, &data) ||
+      (data.dwFileAttributes & kSkippedAttributes) != 0) {
+    return std::nullopt;
+  }
+  return FileStamp{FileTimeToMs(data.ftLastWriteTime),
+                   (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow};
+}
+
+bool IsSymbolicLink(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+FileLock::Result FileLock::Lock(const std::string& path, bool wait) {
+  constexpr DWORD kLockRetryMs = 50;
+  Unlock();
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return kFailed;
+  Result result = kLocked;
+  OVERLAPPED at = {};
+  while (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+    const bool busy = GetLastError() == ERROR_LOCK_VIOLATION;
+    result = !busy ? kFailed : !wait ? kBusy : Interrupted() ? kInterrupted : kLocked;
+    if (result != kLocked) break;
+    ::Sleep(kLockRetryMs);
+  }
+  if (result != kLocked) {
+    CloseHandle(file);
+    return result;
+  }
+  handle_ = reinterpret_cast<std::intptr_t>(file);
+  return kLocked;
+}
+
+void FileLock::Unlock() {
+  if (handle_ == kNone) return;
+  CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  handle_ = kNone;
+}
+
 std::optional<std::string> ReadFile(const std::string& path) {
   // Shared for deletion too, so that a file put in place of this one (by
   // another run) need not wait for the read to end.

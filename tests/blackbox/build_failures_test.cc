@@ -245,36 +245,37 @@ TEST(FileNames, BackQuotesAndBlanksInANameRunNothing) {
 #endif
 
 // Make mode comes from a project file; file times are set, not waited for.
-// A first build logs the commands that made the targets.
-TEST(MakeMode, CompilesOnlyWhatIsOlderThanItsSource) {
+// A first build logs what made the targets; the second compiles what the
+// old rule (target older than source) finds out of date, and what changed
+// since, an older time included.
+TEST(MakeMode, CompilesOnlyWhatIsOlderThanItsSourceOrChanged) {
   BuildSandbox box(kMingw);
-  box.sb.Write("app.wdprj", "makemode=on\nobjpath=obj\nguilib=\nmain.prg\nutil.c\nb.c\n");
-  const char* files[] = {"main.prg", "util.c", "b.c", "obj/mingw/main.c", "obj/mingw/main.o",
-                         "obj/mingw/util.o", "obj/mingw/b.o"};
-  for (const char* file : files) box.sb.Write(file, "old");
-  ASSERT_EQ(box.Run({"app.wdprj"}).exit_code, 0);
-  box.sb.Write("tools.log", "");
-  for (const char* file : files) box.sb.Write(file, "old");
+  box.sb.Write("app.wdprj", "makemode=on\nobjpath=obj\nguilib=\nmain.prg\nutil.c\nb.c\nd.c\n");
+  const char* sources[] = {"main.prg", "util.c", "b.c", "d.c"};
   const auto base = fs::file_time_type::clock::now() - std::chrono::hours(1);
   auto set = [&](const char* file, int seconds) {
     fs::last_write_time(box.S(file), base + std::chrono::seconds(seconds));
   };
-  set("main.prg", 0);
-  set("obj/mingw/main.c", 10);  // newer than main.prg: no Harbour run
-  set("obj/mingw/main.o", 5);   // older than main.c: compiled
-  set("util.c", 20);
-  set("obj/mingw/util.o", 20);  // equal times: up to date
-  set("b.c", 30);
-  set("obj/mingw/b.o", 29);     // older: compiled
+  for (const char* file : sources) {
+    box.sb.Write(file, "old");
+    set(file, 0);
+  }
+  ASSERT_EQ(box.Run({"app.wdprj"}).exit_code, 0);
+  box.sb.Write("tools.log", "");
+  set("obj/mingw/b.o", -10);  // older than its source: compiled
+  set("d.c", -3600);          // an older copy put back: compiled
+  const std::string util_object = box.sb.Read("obj/mingw/util.o");
   RunResult r = box.Run({"app.wdprj"});
   EXPECT_EQ(r.exit_code, 0) << r.output;
   const std::string obj = std::string("obj") + kSep + "mingw" + kSep;
   const std::string cc = "gcc -c -Wall -I" + box.S("hb/include") + " -I. -o";
   ASSERT_EQ(box.Log().size(), 3u) << r.output;
-  EXPECT_EQ(box.Log()[0], cc + obj + "main.o " + obj + "main.c");
-  EXPECT_EQ(box.Log()[1], cc + obj + "b.o b.c");
-  EXPECT_EQ(box.sb.Read("obj/mingw/util.o"), "old");
-  for (const char* file : files) EXPECT_TRUE(box.sb.Exists(file)) << "make mode keeps " << file;
+  EXPECT_EQ(box.Log()[0], cc + obj + "b.o b.c");
+  EXPECT_EQ(box.Log()[1], cc + obj + "d.o d.c");
+  EXPECT_EQ(box.sb.Read("obj/mingw/util.o"), util_object);
+  for (const char* file : {"obj/mingw/main.c", "obj/mingw/main.o", "obj/mingw/util.o"}) {
+    EXPECT_TRUE(box.sb.Exists(file)) << "make mode keeps " << file;
+  }
 }
 
 TEST(CleanMode, DeletesGeneratedFilesObjectsAndOutput) {

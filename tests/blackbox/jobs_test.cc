@@ -88,7 +88,8 @@ Trace Build(const JobsCase& c, const std::vector<std::string>& extra) {
     std::string bytes = plain(box.sb.Read(name));
     if (EndsWith(name, kCommandLogName)) {
       // The log writes a backslash twice.
-      bytes = WithoutSourceTimes(ReplaceAll(bytes, ReplaceAll(dir, "\\", "\\\\"), "<dir>/"));
+      bytes = LiveEntriesWithoutStamps(
+          ReplaceAll(bytes, ReplaceAll(dir, "\\", "\\\\"), "<dir>/"));
     }
     trace.files[name] = bytes;
   }

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 struct LineCase {
   const char* text;
   IncludeSyntax syntax;
-  std::vector<std::string> names;  // "<x>" for an angle include
+  std::vector<std::string> names;  // "<x>" for an angle include, "?" for a name not told
 };
 
 void PrintTo(const LineCase& c, std::ostream* os) { *os << c.text; }
@@ -29,7 +29,7 @@ class IncludeLines : public ::testing::TestWithParam<LineCase> {};
 TEST_P(IncludeLines, AreFoundAsTheCompilerReadsThem) {
   std::vector<std::string> names;
   for (const IncludeLine& line : FindIncludes(GetParam().text, GetParam().syntax)) {
-    names.push_back(line.angle ? "<" + line.name + ">" : line.name);
+    names.push_back(line.name.empty() ? "?" : line.angle ? "<" + line.name + ">" : line.name);
   }
   EXPECT_EQ(names, GetParam().names);
 }
@@ -43,9 +43,12 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"#include \"a.h\"\n#include <b.h>\nint x;\n", kC, {"a.h", "<b.h>"}},
         LineCase{"  #  include\t\"a.h\" // why\r\n", kC, {"a.h"}},
         LineCase{"x = 1; #include \"a.h\"\n#define Y \"#include\"\n", kC, {}},
-        LineCase{"#include_next <a.h>\n#INCLUDE \"b.h\"\n#include MACRO\n", kC, {}},
-        LineCase{"#include \"\"\n#include \"open\n#include <sys/x.h>", kC, {"<sys/x.h>"}},
-        LineCase{"#include 'a.h'\n", kC, {}},
+        LineCase{"#include_next <a.h>\n#INCLUDE \"b.h\"\n", kC, {}},
+        // A name only the preprocessor can tell: the step always runs.
+        LineCase{"#include CFG_H\n# include HEADER(x)\n", kC, {"?", "?"}},
+        LineCase{"#include \"\"\n#include \"open\n#include <sys/x.h>", kC, {"?", "?", "<sys/x.h>"}},
+        LineCase{"#include 'a.h'\n", kC, {"?"}},
+        LineCase{"#include CFG_CH\n", kHb, {"?"}},
         LineCase{"#INCLUDE \"a.ch\"\n#Incl 'b.ch'\n#includ <c.ch>\n", kHb, {"a.ch", "b.ch", "<c.ch>"}},
         LineCase{"#inc \"a.ch\"\n#includes \"b.ch\"\n// #include \"c.ch\"\n", kHb, {}},
         LineCase{"#include \"a.ch\"", IncludeSyntax::kNone, {}}));

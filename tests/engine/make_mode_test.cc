@@ -7,11 +7,17 @@
 #include <filesystem>
 #include <algorithm>
 #include <functional>
+#include <condition_variable>
 #include <mutex>
+#include <optional>
+#include <thread>
+#include <sstream>
 
 #include "build_fixture.h"
+#include "config/scoped_env.h"
 #include "engine/build.h"
 #include "engine/command_log.h"
+#include "engine/make_state.h"
 #include "engine/parallel_runner.h"
 #include "os/os.h"
 #include "recording_runner.h"
@@ -53,6 +59,10 @@ class MakeModeTest : public UnixBuildTest {
   void SetTime(const std::string& file, fs::file_time_type::duration from_now) {
     fs::last_write_time(tmp.Path(file), fs::file_time_type::clock::now() + from_now);
   }
+  fs::file_time_type TimeOf(const std::string& file) { return fs::last_write_time(tmp.Path(file)); }
+  void SetTimeTo(const std::string& file, fs::file_time_type time) {
+    fs::last_write_time(tmp.Path(file), time);
+  }
   void Write(const std::string& file, const std::string& text) { tmp.Write(file, text); }
   void MakeDir(const std::string& dir) { tmp.MakeDir(dir); }
   // Newer than anything a build writes now.
@@ -66,24 +76,21 @@ class MakeModeTest : public UnixBuildTest {
     return project;
   }
 
-  // The titles of the steps that ran. What the build wrote is then made ten
-  // minutes older, so that a file the next build writes gets a time of its
-  // own however coarse the file system's clock.
+  // The titles of the steps that ran. Each output the scripted tools write
+  // differs in size from the one before, so it tells itself from the file
+  // it replaces however coarse the file system's clock.
   Titles Build(WdProject& project) {
     runner.titles.clear();
     BuildProject(ctx, project, runner, false);
-    const auto now = fs::file_time_type::clock::now();
-    for (const auto& entry : fs::recursive_directory_iterator(tmp.dir())) {
-      if (!entry.is_regular_file()) continue;
-      const auto written = fs::last_write_time(entry.path());
-      if (written > now - std::chrono::minutes(1) && written < now + std::chrono::minutes(1)) {
-        fs::last_write_time(entry.path(), now - std::chrono::minutes(10));
-      }
-    }
     return runner.titles;
   }
   Titles Build() { return Build(*App()); }
 
+  // The variables a compiler reads its search paths from are the test's.
+  ScopedEnv env{{{"INCLUDE", std::nullopt},
+                 {"CPATH", std::nullopt},
+                 {"C_INCLUDE_PATH", std::nullopt},
+                 {"CPLUS_INCLUDE_PATH", std::nullopt}}};
   HCompiler& comp;
   RecordingRunner runner;
 };
@@ -165,6 +172,41 @@ INSTANTIATE_TEST_SUITE_P(
                       t.MakeDir(kCommandLogName);
                     },
                     kEverything},
+        // What a time-only rule misses: a change to an older stamp, a
+        // header gone or shadowed no more, a target written by another.
+        RebuildCase{"SourceReplacedByAnOlderCopy",
+                    [](MakeModeTest& t, WdProject&) {
+                      t.Write("util.c", "#include \"util.h\"\nint util_old;\n");
+                      t.SetTime("util.c", std::chrono::hours(-2));
+                    },
+                    {"util.c", "main"}},
+        RebuildCase{"SourceOfTheSameTimeAndAnotherSize",
+                    [](MakeModeTest& t, WdProject&) {
+                      const auto time = t.TimeOf("util.c");
+                      t.Write("util.c", "int other;\n");
+                      t.SetTimeTo("util.c", time);
+                    },
+                    {"util.c", "main"}},
+        RebuildCase{"HeaderReplacedByAnOlderCopy",
+                    [](MakeModeTest& t, WdProject&) { t.SetTime("inc/deep.ch", std::chrono::hours(-3)); },
+                    {"main.prg", "main.c", "main"}},
+        RebuildCase{"OnlyHeaderDeleted",
+                    [](MakeModeTest&, WdProject&) { os::RemoveFile("util.h"); },
+                    {"util.c", "main"}},
+        RebuildCase{"HeaderNowFoundEarlierInTheSearch",
+                    [](MakeModeTest& t, WdProject&) {
+                      t.WriteOld("deep.ch", "#define VERSION \"beside\"\n");
+                    },
+                    {"main.prg", "main.c", "main"}},
+        RebuildCase{"TargetWrittenByAnother",
+                    [](MakeModeTest& t, WdProject&) { t.Write("util.o", "a user's copy"); },
+                    {"util.c", "main"}},
+        RebuildCase{"GeneratedCWrittenByAnother",
+                    [](MakeModeTest& t, WdProject&) { t.Write("main.c", "/* by hand */"); },
+                    {"main.prg", "main.c", "main"}},
+        RebuildCase{"CompilerVariableOfTolvexIni",
+                    [](MakeModeTest& t, WdProject&) { t.comp.aEnv = {{"CPATH", "other"}}; },
+                    {"main.prg", "main.c", "util.c", "main"}},
         RebuildCase{"SourceRemovedFromTheProject",
                     [](MakeModeTest&, WdProject& p) { p.aFiles.pop_back(); },
                     {"main"}}),
@@ -172,16 +214,32 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Each entry: the target, its command, the source's time and its include
 // lines then.
-TEST_F(MakeModeTest, TheLogHoldsTheCommandOfEveryTargetAndIsReplacedWhole) {
+std::string Hex(std::uint64_t value) {
+  std::ostringstream text;
+  text << std::hex << value;
+  return text.str();
+}
+
+TEST_F(MakeModeTest, TheLogHoldsWhatMadeEveryTarget) {
   BuildProject(ctx, *App(), runner, false);
-  auto time = [](const char* file) { return "\t" + std::to_string(*os::LastWriteTime(file)); };
+  auto stamp = [](const char* file) {
+    const os::FileStamp stamp = *os::StampOf(file);
+    return std::to_string(stamp.time) + ":" + std::to_string(stamp.size);
+  };
+  auto header = [&](const char* file) { return "\t@" + stamp(file) + ":" + file; };
+  // No compiler variables, and none of the search-path variables set.
+  const std::string env = "\t" + Hex(EnvironmentDigest(
+      "COMPILER=cc\n\nINCLUDE=\nCPATH=\nC_INCLUDE_PATH=\nCPLUS_INCLUDE_PATH=\n")) + "\t";
   EXPECT_EQ(ReadWholeFile(kCommandLogName),
-            "# tolvex command log 1\n"
-            "main.c\thb/bin/harbour -n -q -w -ihb/include -iinc main.prg" + time("main.prg") +
-                "\t\"defs.ch\n"
-                "main.o\tcc -c -Ihb/include -Iinclude -omain.o main.c" + time("main.c") + "\n"
-                "util.o\tcc -c -Ihb/include -Iinclude -outil.o util.c" + time("util.c") +
-                "\t<stdio.h\t\"util.h\n");
+            "# tolvex command log 2\n"
+            "main.c\thb/bin/harbour -n -q -w -ihb/include -iinc main.prg" + env + stamp("main.c") +
+                "\t" + stamp("main.prg") + "\t\"defs.ch" + header("inc/defs.ch") +
+                header("inc/deep.ch") + header("hb/include/hbsetup.ch") + "\n"
+                "main.o\tcc -c -Ihb/include -Iinclude -omain.o main.c" + env + stamp("main.o") +
+                "\t" + stamp("main.c") + "\n"
+                "util.o\tcc -c -Ihb/include -Iinclude -outil.o util.c" + env + stamp("util.o") +
+                "\t" + stamp("util.c") + "\t<stdio.h\t\"util.h" + header("util.h") +
+                header("include/types.h") + "\n");
   EXPECT_EQ(os::ListDirectory("*.new*"), std::vector<std::string>{}) << "no temporary left";
 }
 
@@ -295,7 +353,6 @@ TEST_F(MakeModeTest, TheParallelRunnerRebuildsForTheSameReasons) {
   EXPECT_EQ(build(App()), (Titles{"main"}));
   Touch("include/types.h");
   EXPECT_EQ(build(App()), (Titles{"main", "util.c"}));
-  SetTime("include/types.h", std::chrono::hours(-1));
   auto flagged = App();
   flagged->cFlagsPrg += " -dX";
   EXPECT_EQ(build(std::move(flagged)), (Titles{"main", "main.c", "main.prg"}));
@@ -323,7 +380,8 @@ TEST_F(MakeModeTest, ARunCutOffLeavesItsTargetOutOfDate) {
   runner.while_running = nullptr;
   auto again = App();
   again->cFlagsC = "-O2";
-  EXPECT_EQ(Build(*again), (Titles{"main.c", "util.c", "main"}));
+  EXPECT_EQ(Build(*again), (Titles{"util.c", "main"}))
+      << "main.o, made before the cut, kept its entry";
 }
 
 // A tool that says it succeeded without writing its target leaves the old
@@ -340,5 +398,198 @@ TEST_F(MakeModeTest, ATargetTheToolDidNotWriteIsNotLogged) {
   EXPECT_EQ(Build(*again), (Titles{"util.c", "main"}));
 }
 
+// Harbour searches the INCLUDE variable's directories after its -i ones:
+// another directory there, with an older header of the same name, is
+// another build.
+TEST_F(MakeModeTest, AnotherIncludeDirectoryIsAnotherHeader) {
+  WriteOld("one/cfg.ch", "#define WHERE \"one\"\n");
+  WriteOld("two/cfg.ch", "#define WHERE \"two\"\n");
+  SetTime("two/cfg.ch", std::chrono::hours(-5));
+  WriteOld("main.prg", "#include \"cfg.ch\"\nPROCEDURE Main()\nRETURN\n");
+  env.Set("INCLUDE", "one");
+  ASSERT_EQ(Build(), kEverything);
+  ASSERT_EQ(Build(), Titles{"main"});
+  env.Set("INCLUDE", "two");
+  // The C compiler of some families reads INCLUDE too.
+  EXPECT_EQ(Build(), kEverything);
+  EXPECT_EQ(Build(), Titles{"main"});
+}
+
+// A header beside the source hides the one of the same name in a -i
+// directory; once it is deleted, the other one is read.
+TEST_F(MakeModeTest, AHeaderNoLongerHiddenIsAnotherHeader) {
+  WriteOld("defs.ch", "#define VERSION \"beside\"\n");
+  ASSERT_EQ(Build(), kEverything);
+  os::RemoveFile("defs.ch");
+  EXPECT_EQ(Build(), (Titles{"main.prg", "main.c", "main"}));
+  EXPECT_EQ(Build(), Titles{"main"});
+}
+
+// A name only the preprocessor can tell, in the source or in a header:
+// the step runs every time.
+TEST_F(MakeModeTest, AnIncludeWhoseNameIsAMacroRunsItsStepEveryTime) {
+  WriteOld("util.c", "#define CFG_H \"util.h\"\n#include CFG_H\n");
+  WriteOld("two.c", "#include \"two.h\"\n");
+  WriteOld("two.h", "#include TYPES_H\n");
+  auto app = [this] { return App({"util.c", "two.c"}); };
+  ASSERT_EQ(Build(*app()), (Titles{"util.c", "two.c", "util"}));
+  EXPECT_EQ(Build(*app()), (Titles{"util.c", "two.c", "util"}));
+  WriteOld("util.c", "#include \"util.h\"\n");
+  WriteOld("two.h", "#include <types.h>\n");
+  EXPECT_EQ(Build(*app()), (Titles{"util.c", "two.c", "util"}));
+  EXPECT_EQ(Build(*app()), Titles{"util"}) << "with literal names, as any other source";
+}
+
+// A tool whose clock is ahead (a file server, a tree from another machine)
+// leaves targets newer than any edit made here: the edit still counts.
+TEST_F(MakeModeTest, TargetsFromTheFutureDoNotHideAnEdit) {
+  runner.after_running = [this](const Step& step) {
+    for (const std::string& output : step.outputs) SetTime(output, std::chrono::hours(5));
+  };
+  ASSERT_EQ(Build(), kEverything);
+  ASSERT_EQ(Build(), Titles{"main"});
+  Write("util.c", "int edited;\n");
+  EXPECT_EQ(Build(), (Titles{"util.c", "main"}));
+}
+
+// The variables of the compiler's environment reach every tool: another
+// value is another build, though every command reads the same. So is the
+// value of a search-path variable the tools read.
+TEST_F(MakeModeTest, AnotherEnvironmentRebuildsEverything) {
+  comp.aEnv = {{"CPATH", "one"}};
+  ASSERT_EQ(Build(), kEverything);
+  ASSERT_EQ(Build(), Titles{"main"});
+  EXPECT_EQ(os::GetEnv("CPATH"), "") << "put back after the build";
+  comp.aEnv = {{"CPATH", "two"}};
+  EXPECT_EQ(Build(), kEverything);
+  env.Set("C_INCLUDE_PATH", "mine");
+  EXPECT_EQ(Build(), kEverything);
+  EXPECT_EQ(Build(), Titles{"main"});
+}
+
+// A library sub-project whose compile fails leaves no library from an
+// earlier build for its parent to link, in this run or the next.
+TEST_F(MakeModeTest, AFailedLibrarySubProjectLeavesNoOldLibrary) {
+  comp.cBinLib = "lib{l}.a";
+  comp.cCmdLinkLib = "ar {out}{objs}";
+  WriteOld("lib/l.c", "int l;\n");
+  auto app = [this] {
+    auto project = App();
+    auto sub = Project(comp, {"lib/l.c"});
+    sub->lLib = true;
+    sub->lMake = true;
+    sub->lGuiLib = false;
+    sub->cOutName = "l";
+    project->aProjects.push_back(std::move(sub));
+    return project;
+  };
+  ASSERT_EQ(Build(*app()), (Titles{"l.c", "libl.a", "main.prg", "main.c", "util.c", "main"}));
+  ASSERT_TRUE(os::FileExists("libl.a"));
+  Write("lib/l.c", "int l(;\n");
+  runner.Script("l.c", {"lib/l.c:1: error: expected ')'", 1});
+  EXPECT_EQ(Build(*app()), (Titles{"l.c", "main"}));
+  EXPECT_TRUE(ctx.failed);
+  EXPECT_FALSE(os::FileExists("libl.a"));
+  EXPECT_EQ(Build(*app()), (Titles{"l.c", "main"})) << "the failed step runs again";
+  EXPECT_FALSE(os::FileExists("libl.a"));
+}
+
+// Each step's entry is in the log on the disk as soon as the step has
+// succeeded, so a build cut off later keeps what it finished.
+TEST_F(MakeModeTest, EachEntryIsWrittenAsItsStepSucceeds) {
+  std::string log_before_link;
+  runner.while_running = [&](const Step& step) {
+    if (step.title == "main") log_before_link = ReadWholeFile(kCommandLogName);
+  };
+  ASSERT_EQ(Build(), kEverything);
+  CommandLog log;
+  ASSERT_TRUE(log.Parse(log_before_link));
+  for (const char* target : {"main.c", "main.o", "util.o"}) {
+    EXPECT_NE(log.Find(target), nullptr) << target << " in\n" << log_before_link;
+  }
+  // As if the build had been killed there.
+  tmp.Write(kCommandLogName, log_before_link);
+  runner.while_running = nullptr;
+  EXPECT_EQ(Build(), Titles{"main"});
+}
+
+// The lines appended build after build are dropped once they far outnumber
+// the live entries.
+TEST_F(MakeModeTest, TheLogIsCompactedOnceItHasGrownWellPastItsEntries) {
+  ASSERT_EQ(Build(), kEverything);
+  std::size_t longest = 0;
+  for (int i = 0; i < 40; ++i) {
+    auto project = App();
+    project->cFlagsC = "-DROUND=" + std::to_string(i % 2);
+    ASSERT_EQ(Build(*project), (Titles{"main.c", "util.c", "main"})) << i;
+    longest = std::max(longest, ReadWholeFile(kCommandLogName).size());
+  }
+  CommandLog log;
+  ASSERT_TRUE(log.Parse(ReadWholeFile(kCommandLogName)));
+  EXPECT_EQ(log.size(), 3u);
+  EXPECT_LE(log.lines_read(), 101u);
+  EXPECT_LT(longest, 40u * 4 * ReadWholeFile(kCommandLogName).size() / 10)
+      << "never the forty builds' lines at once";
+}
+
+// A log that is a symbolic link is not written through: the link is
+// replaced, its target left as it was.
+TEST_F(MakeModeTest, ALogThatIsASymbolicLinkIsNotWrittenThrough) {
+  Write("elsewhere", "the user's file\n");
+  std::error_code error;
+  fs::create_symlink("elsewhere", tmp.Path(kCommandLogName), error);
+  if (error) GTEST_SKIP() << "no symbolic links here";
+  EXPECT_EQ(Build(), kEverything);
+  EXPECT_EQ(ReadWholeFile("elsewhere"), "the user's file\n");
+  EXPECT_FALSE(fs::is_symlink(tmp.Path(kCommandLogName)));
+  EXPECT_EQ(Build(), Titles{"main"});
+}
+
+// A second run in the same object directory waits for the first to end
+// its project, says so once, and then reads what the first one logged.
+TEST_F(MakeModeTest, ASecondRunWaitsForTheFirstAndReadsItsLog) {
+  ASSERT_EQ(Build(), kEverything);
+  Step step;
+  step.command = "cc -c -Ihb/include -Iinclude -outil.o util.c";
+  step.inputs = {"util.c"};
+  step.outputs = {"util.o"};
+  step.skip_when_current = true;
+  step.includes = IncludeSyntax::kC;
+  const std::string env_text = "COMPILER=cc\n\nINCLUDE=\nCPATH=\nC_INCLUDE_PATH=\nCPLUS_INCLUDE_PATH=\n";
+  MakeState first("hb/include", true, true);
+  first.SetEnvironment(env_text);
+  first.WillRun(step);  // the first run holds the directory from here on
+
+  std::mutex mutex;
+  std::condition_variable told;
+  std::vector<std::string> notices;
+  std::optional<bool> second_current;
+  std::thread second_run([&] {
+    MakeState second("hb/include", true, true);
+    second.SetEnvironment(env_text);
+    second.SetNotice([&](std::string_view text) {
+      std::lock_guard<std::mutex> lock(mutex);
+      notices.emplace_back(text);
+      told.notify_one();
+    });
+    const bool current = second.IsCurrent(step, *os::StampOf("util.o"), *os::StampOf("util.c"));
+    second.Save();
+    std::lock_guard<std::mutex> lock(mutex);
+    second_current = current;
+    told.notify_one();
+  });
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    // A second run that does not wait ends the wait too, and fails here.
+    told.wait(lock, [&] { return !notices.empty() || second_current.has_value(); });
+    EXPECT_FALSE(second_current.has_value()) << "the second run waits";
+  }
+  os::WriteFile("util.o", "made by the first run");
+  first.Ran(step, true);
+  first.Save();
+  second_run.join();
+  EXPECT_EQ(notices, std::vector<std::string>{"Waiting for the other build in . to end..."});
+  EXPECT_EQ(second_current, true) << "the entry the first run wrote while the second waited";
+}
 }  // namespace
 }  // namespace tolvex::testing

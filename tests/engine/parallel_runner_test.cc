@@ -122,7 +122,10 @@ std::map<std::string, std::string> FilesIn(const std::string& dir) {
     if (!entry.is_regular_file()) continue;
     const std::string name = std::filesystem::relative(entry.path(), dir).generic_string();
     const std::string bytes = ReadWholeFile(entry.path().string());
-    files[name] = name == kCommandLogName ? WithoutSourceTimes(bytes) : bytes;
+    // The scripted tools' outputs differ in length, one write from the next.
+    files[name] = name == kCommandLogName ? LiveEntriesWithoutStamps(bytes)
+                  : StartsWith(bytes, "made") ? "made"
+                                              : bytes;
   }
   return files;
 }

@@ -4,6 +4,7 @@
 // error tests, "didn't start", erase list, output check) is the real one.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <string>
@@ -32,12 +33,20 @@ class ScriptedTools {
     const ScriptedTool tool = found == tools_.end() ? ScriptedTool{} : found->second;
     if (!tool.started) return StepResult{};
     if (tool.writes_outputs) {
-      for (const std::string& output : step.outputs) os::WriteFile(output, "made");
+      for (const std::string& output : step.outputs) os::WriteFile(output, NextOutput());
     }
     return StepResult{true, OutputBuffer(tool.output), tool.exit_code, ""};
   }
 
  private:
+  // Each output written is one byte longer than the one before, so that it
+  // tells itself from the file it replaces however coarse the file
+  // system's clock, as a real tool's output, written later, does.
+  static std::string NextOutput() {
+    static std::atomic<std::size_t> written{0};
+    return "made" + std::string(written++ % 4096, '.');
+  }
+
   std::map<std::string, ScriptedTool> tools_;
 };
 
@@ -50,13 +59,17 @@ class RecordingRunner : public SerialRunner {
   std::vector<std::string> titles;    // their steps' titles
   // Called while a step's tool "runs", before it writes its outputs.
   std::function<void(const Step&)> while_running;
+  // Called once the tool has written its outputs.
+  std::function<void(const Step&)> after_running;
 
  protected:
   StepResult Execute(const Step& step) override {
     commands.push_back(step.command);
     titles.push_back(step.title);
     if (while_running) while_running(step);
-    return tools_.Run(step);
+    StepResult result = tools_.Run(step);
+    if (after_running) after_running(step);
+    return result;
   }
 
  private:

@@ -170,10 +170,9 @@ TEST_F(StepRunnerTest, MakeModeLeavesOutStepsWhoseTargetsAreUpToDate) {
 
   runner.titles.clear();
   console.text.clear();
-  auto again = Sources({"main.prg", "util.c"});
+  auto again = Project(*project->oComp, {"main.prg", "util.c"});
+  again->lGuiLib = false;
   again->lMake = true;
-  // Sources() wrote the sources again: the targets are made newer after them.
-  for (const char* target : {"main.c", "main.o", "util.o"}) os::WriteFile(target, "made");
   Build(*again);
   EXPECT_EQ(runner.titles, (std::vector<std::string>{"main"})) << "only the link always runs";
   EXPECT_EQ(console.text, std::string(kSummary) + "*** main *** \n> ld -omain main.o util.o\n\n"

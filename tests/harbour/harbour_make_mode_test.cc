@@ -3,6 +3,8 @@
 // nothing.
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <string>
 
 #include "harbour/harbour_sandbox.h"
 
@@ -38,10 +40,20 @@ class HarbourMakeMode : public RealHarbour {
     fs::last_write_time(box.Path(file), built + std::chrono::seconds(2));
   }
 
-  RunResult BuildApp() const {
-    RunResult r = Build({"app"});
+  RunResult BuildApp(std::map<std::string, std::string> env = {}) const {
+    RunResult r = Build({"app"}, "", std::move(env));
     EXPECT_TRUE(EndsWith(r.output, Succeeded(std::string("main") + kExe))) << r.output;
     return r;
+  }
+
+  // Sets the file's time `seconds` from what it is.
+  void Shift(const std::string& file, int seconds) const {
+    const std::string path = box.Path(file);
+    fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(seconds));
+  }
+
+  std::string Obj(const std::string& name) const {
+    return std::string("obj/") + kCompilerId + "/" + name;
   }
 };
 
@@ -69,6 +81,254 @@ TEST_F(HarbourMakeMode, AChangedFlagOfTheProjectIsCompiledIn) {
   EXPECT_NE(changed.output.find(kCompiledMain), std::string::npos) << changed.output;
   EXPECT_EQ(RunProgram("main"), Printed({"1 extra"}));
 }
+
+// Harbour reads the headers of the INCLUDE variable's directories; another
+// directory there with an older header of the same name is another build.
+TEST_F(HarbourMakeMode, AnotherIncludeDirectoryReachesTheProgram) {
+  WriteProject();
+  box.Write("main.prg", "#include \"where.ch\"\n" + CgiProgram("   ? WHERE\n"));
+  box.Write("one/where.ch", "#define WHERE \"one\"\n");
+  box.Write("two/where.ch", "#define WHERE \"two\"\n");
+  Shift("two/where.ch", -3600);
+  BuildApp({{"INCLUDE", box.Path("one")}});
+  EXPECT_EQ(RunProgram("main"), Printed({"one"}));
+  BuildApp({{"INCLUDE", box.Path("two")}});
+  EXPECT_EQ(RunProgram("main"), Printed({"two"}));
+}
+
+// The compiler's environment lines of tolvex.ini reach the tools; another
+// value is another build though every command reads the same.
+TEST_F(HarbourMakeMode, AnotherEnvironmentLineReachesTheProgram) {
+  WriteProject();
+  box.Write("main.prg", "#include \"where.ch\"\n" + CgiProgram("   ? WHERE\n"));
+  box.Write("one/where.ch", "#define WHERE \"one\"\n");
+  box.Write("two/where.ch", "#define WHERE \"two\"\n");
+  Shift("two/where.ch", -3600);
+  WriteIni("env_1=INCLUDE=" + box.Path("one") + "\n");
+  BuildApp();
+  EXPECT_EQ(RunProgram("main"), Printed({"one"}));
+  WriteIni("env_1=INCLUDE=" + box.Path("two") + "\n");
+  BuildApp();
+  EXPECT_EQ(RunProgram("main"), Printed({"two"}));
+}
+
+// A header beside the source hides one of the same name in a -i
+// directory; deleted, the other one applies.
+TEST_F(HarbourMakeMode, AHeaderNoLongerHiddenReachesTheProgram) {
+  box.Write("inc/v.ch", "#define VERSION \"from inc\"\n");
+  Shift("inc/v.ch", -3600);
+  WriteProject("-iinc");
+  BuildApp();
+  EXPECT_EQ(RunProgram("main"), Printed({"1"}));
+  fs::remove(box.Path("v.ch"));
+  BuildApp();
+  EXPECT_EQ(RunProgram("main"), Printed({"from inc"}));
+}
+
+// The only header deleted: the step runs and fails, as a clean build does.
+TEST_F(HarbourMakeMode, ADeletedHeaderFailsAsInACleanBuild) {
+  WriteProject();
+  BuildApp();
+  fs::remove(box.Path("v.ch"));
+  RunResult r = Build({"app"});
+  EXPECT_NE(r.output.find(kCompiledMain), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("created successfully"), std::string::npos) << r.output;
+  EXPECT_NE(r.exit_code, 0);
+}
+
+// An older copy of the source put back (mv main.prg.bak main.prg).
+TEST_F(HarbourMakeMode, AnOlderCopyOfTheSourceReachesTheProgram) {
+  WriteProject();
+  fs::copy_file(box.Path("main.prg"), box.Path("main.prg.bak"));
+  Shift("main.prg.bak", -3600);
+  box.Write("main.prg", "#include \"v.ch\"\n" + CgiProgram("   ? \"new\"\n"));
+  BuildApp();
+  EXPECT_EQ(RunProgram("main"), Printed({"new"}));
+  fs::rename(box.Path("main.prg.bak"), box.Path("main.prg"));
+  BuildApp();
+  EXPECT_EQ(RunProgram("main"), Printed({"1"}));
+}
+
+// Targets with times in the future (a tree copied from a machine whose
+// clock is ahead): an edit made now still counts.
+TEST_F(HarbourMakeMode, AnEditReachesTheProgramThoughTargetsAreFromTheFuture) {
+  WriteProject();
+  BuildApp();
+  for (const char* target : {"main.c", "main.o"}) Shift(Obj(target), 86400);
+  BuildApp();
+  EXPECT_EQ(RunProgram("main"), Printed({"1"}));
+  box.Write("main.prg", "#include \"v.ch\"\n" + CgiProgram("   ? \"edited\"\n"));
+  BuildApp();
+  EXPECT_EQ(RunProgram("main"), Printed({"edited"}));
+}
+
+// A C source that names its header through a macro is compiled every
+// time: a change of the header reaches the program.
+TEST_F(HarbourMakeMode, AHeaderNamedByAMacroReachesTheProgram) {
+  box.Write("app.wdprj", "makemode=on\nobjpath=obj\ngtlib=gtcgi\nmain.prg\ncfg.c\n");
+  box.Write("main.prg", CgiProgram("   ? CFGVALUE()\n"));
+  box.Write("cfg.c", "#include \"hbapi.h\"\n#define CFG_H \"cfg.h\"\n#include CFG_H\n"
+                     "HB_FUNC( CFGVALUE ) { hb_retc( CFG_VALUE ); }\n");
+  box.Write("cfg.h", "#define CFG_VALUE \"first\"\n");
+  BuildApp();
+  EXPECT_EQ(RunProgram("main"), Printed({"first"}));
+  box.Write("cfg.h", "#define CFG_VALUE \"second\"\n");
+  BuildApp();
+  EXPECT_EQ(RunProgram("main"), Printed({"second"}));
+}
+
+// An object written by something other than its step (a user's copy of
+// another build's) after it was logged is compiled again.
+TEST_F(HarbourMakeMode, AnObjectCopiedOverTheBuiltOneIsCompiledAgain) {
+  WriteProject("-dEXTRA");
+  BuildApp();
+  EXPECT_EQ(RunProgram("main"), Printed({"1 extra"}));
+  const std::string extra_object = box.Read(Obj("main.o"));
+  WriteProject();
+  BuildApp();
+  EXPECT_EQ(RunProgram("main"), Printed({"1"}));
+  box.Write(Obj("main.o"), extra_object);
+  BuildApp();
+  EXPECT_EQ(RunProgram("main"), Printed({"1"}));
+}
+
+// A library sub-project that fails to compile leaves no library of an
+// earlier build: the parent's link fails instead of linking the old one.
+TEST_F(HarbourMakeMode, AFailedLibrarySubProjectIsNotLinkedFromAnEarlierBuild) {
+  box.Write("app.wdprj", "makemode=on\nobjpath=obj\ngtlib=gtcgi\nlibspath=out\nlibs=greet\n"
+                         "main.prg\n:project\ntarget=lib\nsrcpath=lib\noutpath=out\ngreet.prg\n");
+  box.Write("main.prg", CgiProgram("   ? Greet()\n"));
+  box.Write("lib/greet.prg", "FUNCTION Greet()\nRETURN \"old\"\n");
+  BuildApp();
+  EXPECT_EQ(RunProgram("main"), Printed({"old"}));
+  box.Write("lib/greet.prg", "FUNCTION Greet(\nRETURN \"new\"\n");
+  RunResult r = Build({"app"});
+  EXPECT_EQ(r.output.find("created successfully"), std::string::npos) << r.output;
+  EXPECT_NE(r.exit_code, 0);
+  EXPECT_FALSE(box.Exists("out/libgreet.a"));
+}
+
+#ifndef _WIN32
+// Two real runs at once in one object directory. The first run's first C
+// compile goes through a launcher that waits at a named pipe, so the
+// second run starts while the first holds the directory; the script
+// orders everything through pipes, never through time.
+class HarbourConcurrentRuns : public HarbourMakeMode {
+ protected:
+  void SetUp() override {
+    HarbourMakeMode::SetUp();
+    if (IsSkipped()) return;
+    WriteIni("launcher=" + box.Path("hold.sh") + "\n");
+    box.Write("hold.sh",
+              "#!/bin/sh\n"
+              "# The first compile says it has started and waits to be let go.\n"
+              "if [ ! -e held ]; then\n"
+              "  : > held; echo started > ready; read line < gate\n"
+              "  [ \"$line\" = go ] || exit 1\n"
+              "fi\n"
+              "exec \"$@\"\n");
+    os::AddOwnerExecute(box.Path("hold.sh"));
+    WriteProject();
+    box.Write("debug.wdprj", "makemode=on\nobjpath=obj\ngtlib=gtcgi\nprgflags=-dEXTRA\nmain.prg\n");
+  }
+
+  // Runs the script in the sandbox with tolvexc as $tvx (a process of its
+  // own: $! is tolvexc's id); its output.
+  std::string RunScript(const std::string& body) const {
+    box.Write("runs.sh", "set -e\ncd \"$(dirname \"$0\")\"\nmkfifo gate ready\n"
+                         "tvx=\"env -i PATH=/usr/bin:/bin LC_ALL=C " +
+                             box.ProgramDir() + "tolvexc\"\n" + body);
+    std::string output;
+    int code = -1;
+    os::RunCommand("bash " + box.Path("runs.sh"),
+                   [&](std::string_view chunk) { output.append(chunk); }, &code);
+    EXPECT_EQ(code, 0) << output;
+    return output;
+  }
+};
+
+// The second run waits for the first, saying so once, and then builds on
+// what the first one made and logged: each program is made from the flags
+// of its own run, and a later plain build takes no DEBUG object.
+TEST_F(HarbourConcurrentRuns, TheSecondRunWaitsForTheFirst) {
+  RunScript(
+      "$tvx app > plain.out 2>&1 &\n"
+      "plain=$!\n"
+      "read line < ready\n"
+      "mkfifo debug.pipe\n"
+      "$tvx debug > debug.pipe 2>&1 &\n"
+      "debug=$!\n"
+      "exec 3< debug.pipe\n"
+      "while IFS= read -r line <&3; do\n"
+      "  echo \"$line\" >> debug.out\n"
+      "  case $line in Waiting*) break;; esac\n"
+      "done\n"
+      "echo go > gate\n"
+      "wait $plain\n"
+      "cat <&3 >> debug.out\n"
+      "wait $debug\n");
+  const std::string plain = box.Read("plain.out");
+  const std::string debug = box.Read("debug.out");
+  EXPECT_TRUE(EndsWith(plain, Succeeded(std::string("main") + kExe))) << plain;
+  EXPECT_TRUE(EndsWith(debug, Succeeded(std::string("main") + kExe))) << debug;
+  const std::string waiting = "Waiting for the other build in obj/gcc/ to end...\n";
+  EXPECT_NE(debug.find(waiting), std::string::npos) << debug;
+  EXPECT_EQ(debug.find(waiting), debug.rfind(waiting)) << "said once";
+  EXPECT_EQ(plain.find("Waiting"), std::string::npos) << plain;
+  EXPECT_EQ(RunProgram("main"), Printed({"1 extra"}));
+  BuildApp();
+  EXPECT_EQ(RunProgram("main"), Printed({"1"}));
+}
+
+// A run killed while it holds the directory leaves no lock behind (its
+// watchdog ends the tool it started): the next run does not wait. The gate
+// is opened for reading too, so that letting go of no one never blocks.
+TEST_F(HarbourConcurrentRuns, AKilledRunHoldsNothingUp) {
+  RunScript(
+      "$tvx app > plain.out 2>&1 &\n"
+      "plain=$!\n"
+      "read line < ready\n"
+      "kill -9 $plain\n"
+      "wait $plain || true\n"
+      "timeout 120 $tvx debug > debug.out 2>&1\n"
+      "echo stop 1<>gate\n");
+  const std::string debug = box.Read("debug.out");
+  EXPECT_EQ(debug.find("Waiting"), std::string::npos) << debug;
+  EXPECT_TRUE(EndsWith(debug, Succeeded(std::string("main") + kExe))) << debug;
+  EXPECT_EQ(RunProgram("main"), Printed({"1 extra"}));
+}
+// A stop signal while a parallel run waits for the directory ends the run
+// at once, as it would between two steps; the other run's lock stays its
+// own. SIGTERM, since a script's background job inherits SIGINT ignored,
+// and an ignored signal stays ignored.
+TEST_F(HarbourConcurrentRuns, AnInterruptionEndsTheWait) {
+  box.MakeDir("obj/gcc");
+  RunScript(
+      "flock obj/gcc/.tolvex_lock -c 'echo locked > ready; read line < gate' &\n"
+      "holder=$!\n"
+      "read line < ready\n"
+      "mkfifo run.pipe\n"
+      "$tvx app -jobs > run.pipe 2>&1 &\n"
+      "run=$!\n"
+      "exec 3< run.pipe\n"
+      "while IFS= read -r line <&3; do\n"
+      "  echo \"$line\" >> run.out\n"
+      "  case $line in Waiting*) break;; esac\n"
+      "done\n"
+      "kill -TERM $run\n"
+      "status=0; wait $run || status=$?\n"
+      "cat <&3 >> run.out\n"
+      "echo $status > status\n"
+      "echo go > gate\n"
+      "wait $holder\n");
+  const std::string out = box.Read("run.out");
+  EXPECT_NE(out.find("Waiting for the other build in obj/gcc/ to end...\n"), std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("created"), std::string::npos) << out;
+  EXPECT_EQ(box.Read("status"), "143\n") << out;  // died by SIGTERM
+  EXPECT_FALSE(box.Exists(Obj("main.c")));
+}
+#endif
 
 }  // namespace
 }  // namespace tolvex::testing

@@ -73,6 +73,29 @@ TEST_F(OsFiles, AppendToFileAddsToAnExistingFileOnly) {
   EXPECT_FALSE(FileExists(P("none.prg")));
 }
 
+TEST_F(OsFiles, StampOfGivesTimeAndSizeInOneLook) {
+  const std::optional<FileStamp> stamp = StampOf(P("a.prg"));
+  ASSERT_TRUE(stamp.has_value());
+  EXPECT_EQ(stamp->time, LastWriteTime(P("a.prg")));
+  EXPECT_EQ(stamp->size, FileSize(P("a.prg")));
+  EXPECT_FALSE(StampOf(P("none.prg")).has_value());
+}
+
+// Two holders in one process exclude each other as two processes do; the
+// lock file is made when missing and left in place.
+TEST_F(OsFiles, AFileLockIsHeldByOneHolderAtATime) {
+  FileLock first;
+  FileLock second;
+  EXPECT_EQ(first.Lock(P("run.lock"), false), FileLock::kLocked);
+  EXPECT_TRUE(first.locked());
+  EXPECT_EQ(second.Lock(P("run.lock"), false), FileLock::kBusy);
+  EXPECT_FALSE(second.locked());
+  first.Unlock();
+  EXPECT_EQ(second.Lock(P("run.lock"), true), FileLock::kLocked);
+  EXPECT_TRUE(FileExists(P("run.lock")));
+  EXPECT_EQ(first.Lock(P("none/run.lock"), true), FileLock::kFailed);
+}
+
 TEST_F(OsFiles, ExactNamesAreRegularFilesDotFilesIncluded) {
   EXPECT_TRUE(FileExists(P("a.prg")));
   EXPECT_TRUE(FileExists(P("sub/x.prg")));

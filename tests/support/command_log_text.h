@@ -1,9 +1,12 @@
-// The text of make mode's command log with the sources' times taken out,
-// for tests that compare the files two builds leave: the times differ from
-// build to build, the commands and include lines must not.
+// The text of make mode's command log with the stamps (times and sizes) of
+// targets, sources and headers taken out, for tests that compare the files
+// two builds leave: the stamps differ from build to build, the commands,
+// include lines and header paths must not.
 #pragma once
 
 #include <string>
+
+#include "engine/command_log.h"
 
 namespace tolvex::testing {
 
@@ -13,19 +16,36 @@ inline std::string WithoutSourceTimes(const std::string& log) {
   while (start < log.size()) {
     std::size_t end = log.find('\n', start);
     if (end == std::string::npos) end = log.size();
-    std::string line = log.substr(start, end - start);
-    const std::size_t first = line.find('\t');
-    const std::size_t second = first == std::string::npos ? first : line.find('\t', first + 1);
-    if (second != std::string::npos) {
-      const std::size_t third = line.find('\t', second + 1);
-      line.replace(second + 1, third == std::string::npos ? std::string::npos : third - second - 1,
-                   "<time>");
+    const std::string line = log.substr(start, end - start);
+    // Fields 4 and 5 are the target's and the source's stamps; a field
+    // "@time:size:path" is a header's.
+    std::size_t field_start = 0;
+    for (int field = 1;; ++field) {
+      std::size_t tab = line.find('\t', field_start);
+      std::string value = line.substr(field_start, tab == std::string::npos ? tab : tab - field_start);
+      if (field == 4 || (field == 5 && value != "-")) {
+        value = "<stamp>";
+      } else if (field > 5 && !value.empty() && value[0] == '@') {
+        const std::size_t colon = value.find(':', value.find(':') + 1);
+        value = "@<stamp>" + value.substr(colon);
+      }
+      text += value;
+      if (tab == std::string::npos) break;
+      text += '\t';
+      field_start = tab + 1;
     }
-    text += line;
     if (end < log.size()) text += '\n';
     start = end + 1;
   }
   return text;
+}
+
+// What the log says, whatever order its lines were appended in: its live
+// entries, sorted, without stamps.
+inline std::string LiveEntriesWithoutStamps(const std::string& log) {
+  CommandLog parsed;
+  if (!parsed.Parse(log)) return log;
+  return WithoutSourceTimes(parsed.Serialize());
 }
 
 }  // namespace tolvex::testing
