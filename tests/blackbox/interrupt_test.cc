@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <sstream>
@@ -61,6 +62,34 @@ bool EndsSoon(pid_t pid) {
   while (Runs(pid)) {
     if (std::chrono::steady_clock::now() > until) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// Whether every thread of the process is asleep (blocked in a call). A
+// thread that has started a tool tells the watchdog before it next blocks,
+// so once all of them sleep after the tool has run, the watchdog knows it.
+bool AllThreadsAsleep(pid_t pid) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code error;
+  bool any = false;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    std::ifstream stat(task.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size()) return false;
+    if (line[close + 2] != 'S') return false;
+    any = true;
+  }
+  return any && !error;
+}
+
+bool FallsAsleep(pid_t pid) {
+  const auto until = std::chrono::steady_clock::now() + kGiveUp;
+  while (!AllThreadsAsleep(pid)) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
 }
@@ -212,6 +241,9 @@ TEST(InterruptedBuild, AKilledGroupLeavesNoToolRunning) {
     ASSERT_GT(build.tolvexc, 0);
     const pid_t tool = LoggedPid(box, "sleeping");
     ASSERT_GT(tool, 0) << "the slow tool did not start";
+    // Between starting a tool and telling the watchdog, tolvexc runs a few
+    // calls; the kill comes once it is past them.
+    ASSERT_TRUE(FallsAsleep(build.tolvexc));
     ::kill(-build.tolvexc, SIGKILL);
     const std::optional<RunResult> ended = build.End();
     ASSERT_TRUE(ended);
