@@ -1,7 +1,7 @@
 // One step of a build: a tool to run, the files it reads and writes, and
 // what to do with its result. The phases describe steps; a step runner
-// (step_runner.h) runs them, writes them to the build script, or records
-// them.
+// (step_runner.h) takes each through its life (StartStep, FinishStep) and
+// runs it, writes it to the build script or records it.
 #pragma once
 
 #include <cstddef>

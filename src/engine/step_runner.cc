@@ -34,6 +34,13 @@ std::optional<CurrentStamps> StampsOfCurrentTarget(const Step& step) {
   return CurrentStamps{*target, *source};
 }
 
+// Whether the step's target is looked at before it starts: a step that
+// names its source and target, except one that a build script has always.
+bool IsChecked(const Step& step, Execution how) {
+  if (step.inputs.empty() || step.outputs.empty()) return false;
+  return !(how == Execution::kIntoScript && step.scripted_always);
+}
+
 // Make mode: true when the target is up to date, for a step that may be
 // left out.
 bool TargetIsUpToDate(const Step& step) {
@@ -41,15 +48,6 @@ bool TargetIsUpToDate(const Step& step) {
   const std::optional<CurrentStamps> stamps = StampsOfCurrentTarget(step);
   if (!step.make) return stamps.has_value();
   return stamps && step.make->LogSaysUpToDate(step, stamps->target, stamps->source);
-}
-
-// Make mode's part of the start: false when the step is left out; a step
-// that will run loses its target's log entry.
-bool MustRun(const Step& step) {
-  if (step.inputs.empty() || step.outputs.empty()) return true;
-  if (TargetIsUpToDate(step)) return false;
-  if (step.make) step.make->ForgetBeforeRun(step);
-  return true;
 }
 
 bool RunsATool(Execution how) { return how == Execution::kNow || how == Execution::kOnWorker; }
@@ -84,7 +82,11 @@ bool ReportStepResult(BuildRun& run, Step& step, const StepResult& result) {
 
 bool StartStep(BuildRun& run, Step& step, Execution how) {
   if (how == Execution::kIntoCompDb) return step.compiles_c;
-  if (!(how == Execution::kIntoScript && step.scripted_always) && !MustRun(step)) return false;
+  if (IsChecked(step, how)) {
+    if (TargetIsUpToDate(step)) return false;
+    // Until the step has succeeded, its target is out of date.
+    if (step.make) step.make->ForgetBeforeRun(step);
+  }
   if (step.before) step.before();
   if (!RunsATool(how)) return true;
   UseResponseFileWhenTooLong(run, step);
