@@ -69,9 +69,10 @@ std::string CompDbText(const std::vector<CompileCommand>& commands, const Platfo
 // Nothing runs, nothing is written beside the sources, and the steps'
 // follow-ups (erasing, logging) do not take place.
 void CompDbWriter::Submit(BuildRun& run, Step step) {
-  if (!step.compiles_c) return;
+  if (!StartStep(run, step, Execution::kIntoCompDb)) return;
   commands_.push_back({CurrentDirectory(), step.inputs.front(), step.outputs.front(),
                        Arguments(step.command, run.ctx.platform())});
+  FinishStep(run, step, Execution::kIntoCompDb, nullptr);
 }
 
 void CompDbWriter::EndProject(BuildRun& run, bool) {

@@ -34,8 +34,8 @@ void MakeState::SetEnvironment(std::string_view text) {
   environment_ = EnvironmentDigest(text);
 }
 
-bool MakeState::IsCurrent(const Step& step, const os::FileStamp& target_stamp,
-                          const os::FileStamp& source_stamp) {
+bool MakeState::LogSaysUpToDate(const Step& step, const os::FileStamp& target_stamp,
+                                const os::FileStamp& source_stamp) {
   const std::string& target = step.outputs.front();
   const std::string& source = step.inputs.front();
   if (!use_log_) {
@@ -64,7 +64,7 @@ bool MakeState::IsCurrent(const Step& step, const os::FileStamp& target_stamp,
                                       entry->headers);
 }
 
-void MakeState::WillRun(const Step& step) {
+void MakeState::ForgetBeforeRun(const Step& step) {
   if (!use_log_) return;
   const std::string& target = step.outputs.front();
   const std::string file = CommandLogFile(target);
@@ -79,7 +79,7 @@ void MakeState::WillRun(const Step& step) {
   Append(file, *log, CommandLog::ForgetLine(target));
 }
 
-void MakeState::Ran(const Step& step, bool succeeded) {
+void MakeState::LogIfMade(const Step& step, bool succeeded) {
   if (!use_log_) return;
   const std::string& target = step.outputs.front();
   const std::optional<os::FileStamp> written = os::StampOf(target);

@@ -1,7 +1,7 @@
 // What make mode knows during one run, beyond the times of a step's source
 // and target: the log of what made each target (command_log.h) and the
 // headers a source reads now (include_scanner.h). Shared by every runner
-// through CanBeLeftOut and ReportStepResult; thread-safe.
+// through the step runner's StartStep and FinishStep; thread-safe.
 //
 // Two runs in one object directory take turns: the first to look at the
 // directory's log holds an advisory lock beside it until its project's
@@ -45,18 +45,19 @@ class MakeState {
   // log says the target was made by the step's command, in the same
   // environment, from the source and headers as they are now, and the
   // target has not changed since. The source is read only when it has not
-  // changed since, to follow its headers again.
-  // `target` and `source` are their stamps now.
-  bool IsCurrent(const Step& step, const os::FileStamp& target, const os::FileStamp& source);
+  // changed since, to follow its headers again. The first look at a
+  // directory's log takes its lock (and may wait for it); nothing is
+  // written. `target` and `source` are their stamps now.
+  bool LogSaysUpToDate(const Step& step, const os::FileStamp& target, const os::FileStamp& source);
   // The step is about to run: its target loses its log entry, in the file
   // too, until the step has succeeded, so that a failed or cut-off run
   // leaves it out of date. A make-mode step's source and headers are
   // stamped now, before the tool can see them.
-  void WillRun(const Step& step);
+  void ForgetBeforeRun(const Step& step);
   // The step ran; `succeeded`: its tool ended with success and its result
-  // was judged good. Only a make-mode step whose tool wrote its target is
-  // logged, at once.
-  void Ran(const Step& step, bool succeeded);
+  // was judged good. Only a make-mode step whose tool wrote its target gets
+  // its entry appended to the log, at once.
+  void LogIfMade(const Step& step, bool succeeded);
   // The end of a project's build: each log that has grown well past its
   // live entries is rewritten without the dead ones, and every lock is
   // given up. Nothing is shown; a log that cannot be written is removed, so

@@ -18,12 +18,6 @@ namespace {
 // before it is.
 bool MayHaveFailed(const StepResult& result) { return !result.started || result.exit_code != 0; }
 
-// Whatever runs before its command must only happen for a step that the
-// serial build reaches, so such a step waits for every earlier one.
-bool ActsBeforeItsCommand(const Step& step) {
-  return static_cast<bool>(step.before) || step.remove_outputs_first;
-}
-
 std::string StatusName(const Step& step) {
   if (!IsEmpty(step.title)) return step.title;
   if (!step.inputs.empty()) return FileNameExt(step.inputs.front());
@@ -46,9 +40,10 @@ ParallelRunner::~ParallelRunner() { JoinAll(); }
 
 void ParallelRunner::Submit(BuildRun& run, Step step) {
   if (run.failed) return;
+  if (entries_.empty()) order_.emplace(!run.ctx.platform().lUnix);
   const std::size_t index = entries_.size();
   Entry& entry = entries_.emplace_back();
-  entry.after = StartsAfter(run, step, index);
+  entry.after = order_->Add(step, index);
   entry.step = std::move(step);
   Advance(run);
 }
@@ -66,30 +61,8 @@ void ParallelRunner::Wait(BuildRun& run) {
   JoinAll();
   entries_.clear();
   next_report_ = 0;
-  writers_.clear();
-  readers_.clear();
+  order_.reset();
   ended_count_ = 0;
-}
-
-// A step reads its inputs and writes its outputs: it comes after the last
-// writer of each of them and the last reader of each output.
-std::size_t ParallelRunner::StartsAfter(const BuildRun& run, const Step& step,
-                                        std::size_t index) {
-  if (ActsBeforeItsCommand(step)) return index;
-  const bool fold_case = !run.ctx.platform().lUnix;
-  auto key = [fold_case](const std::string& path) { return fold_case ? Lower(path) : path; };
-  auto last = [](const std::unordered_map<std::string, std::size_t>& files, const std::string& file) {
-    auto found = files.find(file);
-    return found == files.end() ? std::size_t{0} : found->second;
-  };
-  std::size_t after = 0;
-  for (const std::string& input : step.inputs) after = std::max(after, last(writers_, key(input)));
-  for (const std::string& output : step.outputs) {
-    after = std::max({after, last(writers_, key(output)), last(readers_, key(output))});
-  }
-  for (const std::string& input : step.inputs) readers_[key(input)] = index + 1;
-  for (const std::string& output : step.outputs) writers_[key(output)] = index + 1;
-  return after;
 }
 
 void ParallelRunner::Advance(BuildRun& run) {
@@ -119,7 +92,7 @@ bool ParallelRunner::ReportReady(BuildRun& run) {
         Report(run, entry);
       }
     } else if (entry.state == State::kLeftOut && !run.failed) {
-      CompleteStep(run, entry.step, false);
+      FinishStep(run, entry.step, Execution::kOnWorker, nullptr);
     }
     entry.state = State::kDone;
     entry.result = StepResult{};  // the output has been shown: its memory goes
@@ -154,14 +127,11 @@ bool ParallelRunner::StartReady(BuildRun& run) {
 // have run, as the serial build would see them.
 void ParallelRunner::Start(BuildRun& run, Entry& entry) {
   Step& step = entry.step;
-  if (CanBeLeftOut(step)) {
+  if (!StartStep(run, step, Execution::kOnWorker)) {
     entry.state = State::kLeftOut;
     ++ended_count_;
     return;
   }
-  if (step.before) step.before();
-  UseResponseFileWhenTooLong(run, step);
-  if (step.remove_outputs_first) RemoveOutputs(step);
   entry.state = State::kRunning;
   ++running_;
   if (!step.may_run_remotely) ++running_local_;
@@ -230,8 +200,7 @@ void ParallelRunner::AwaitEnd() {
 
 void ParallelRunner::Report(BuildRun& run, Entry& entry) {
   status_.Erase();
-  ShowStepCommand(run, entry.step);
-  ReportStepResult(run, entry.step, entry.result);
+  FinishStep(run, entry.step, Execution::kOnWorker, &entry.result);
 }
 
 // Make mode keeps what a later build can use: the target of a step that may

@@ -1,16 +1,17 @@
 // Runs up to n steps at once, the way ninja runs its edges with -j: a step
-// starts on a worker thread as soon as the steps that write its inputs have
-// succeeded, and every step is reported on the calling thread in the order
-// it was submitted, through the functions the serial runner uses, so that
-// a parallel build prints the serial build's bytes.
+// starts on a worker thread as soon as the steps it waits for (StepOrder,
+// step.h) have succeeded, and every step is reported on the calling thread
+// in the order it was submitted, through the step's life the serial runner
+// goes through as well (StartStep, FinishStep), so that a parallel build
+// prints the serial build's bytes.
 #pragma once
 
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
-#include <unordered_map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,13 +50,12 @@ class ParallelRunner : public StepRunner {
     Step step;
     State state = State::kWaiting;
     // The step may start once every step before this index has been
-    // reported: those that write its inputs or touch what it writes.
+    // reported (StepOrder::Add).
     std::size_t after = 0;
     StepResult result;
     std::thread worker;
   };
 
-  std::size_t StartsAfter(const BuildRun& run, const Step& step, std::size_t index);
   void Advance(BuildRun& run);
   bool ReportReady(BuildRun& run);
   bool StartReady(BuildRun& run);
@@ -77,10 +77,7 @@ class ParallelRunner : public StepRunner {
   // next_report_ of them have been reported.
   std::deque<Entry> entries_;
   std::size_t next_report_ = 0;
-  // For each file, one past the index of the last step that writes (reads)
-  // it.
-  std::unordered_map<std::string, std::size_t> writers_;
-  std::unordered_map<std::string, std::size_t> readers_;
+  std::optional<StepOrder> order_;  // the project's, set by its first step
   int running_ = 0;
   int running_local_ = 0;
   std::size_t ended_count_ = 0;

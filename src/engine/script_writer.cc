@@ -2,19 +2,13 @@
 
 #include "config/context.h"
 #include "engine/build_run.h"
-#include "config/context.h"
 #include "process/script.h"
 
 namespace tolvex {
 
 void ScriptWriter::Submit(BuildRun& run, Step step) {
-  if (!step.scripted_always && CanBeLeftOut(step)) {
-    CompleteStep(run, step, false);
-    return;
-  }
-  if (step.before) step.before();
-  CREATESCR(run.ctx, step.command);
-  CompleteStep(run, step, false);
+  if (StartStep(run, step, Execution::kIntoScript)) CREATESCR(run.ctx, step.command);
+  FinishStep(run, step, Execution::kIntoScript, nullptr);
 }
 
 void ScriptWriter::SetVariable(BuildRun& run, std::string_view name, std::string_view value) {

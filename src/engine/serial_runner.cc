@@ -9,19 +9,13 @@ namespace tolvex {
 void SerialRunner::Submit(BuildRun& run, Step step) {
   if (run.failed) return;
   if (os::Interrupted()) StopInterrupted(run, {});
-  if (CanBeLeftOut(step)) {
-    CompleteStep(run, step, false);
+  if (!StartStep(run, step, Execution::kNow)) {
+    FinishStep(run, step, Execution::kNow, nullptr);
     return;
-  }
-  if (step.before) step.before();
-  UseResponseFileWhenTooLong(run, step);
-  ShowStepCommand(run, step);
-  if (step.remove_outputs_first) {
-    for (const std::string& output : step.outputs) os::RemoveFile(output);
   }
   StepResult result = Execute(step);
   if (os::Interrupted()) StopInterrupted(run, {&step});
-  ReportStepResult(run, step, result);
+  FinishStep(run, step, Execution::kNow, &result);
 }
 
 StepResult SerialRunner::Execute(const Step& step) { return RunTool(step.command); }

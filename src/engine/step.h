@@ -1,12 +1,14 @@
 // One step of a build: a tool to run, the files it reads and writes, and
 // what to do with its result. The phases describe steps; a step runner
-// (step_runner.h) runs them, writes them to the build script, or records
-// them.
+// (step_runner.h) takes each through its life (StartStep, FinishStep) and
+// runs it, writes it to the build script or records it.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/include_scanner.h"
@@ -71,6 +73,30 @@ struct Step {
   // Files the step makes for the build only, deleted at its end once the
   // step has run; a build script keeps them, since its commands need them.
   std::vector<std::string> temporary;
+};
+
+// The order steps keep when several run at once: a step reads its inputs
+// and writes its outputs, so it waits for the earlier steps that write any
+// of them and for those that read one of its outputs. A step that acts
+// before its command (`before`, outputs removed first) waits for every
+// earlier step: what it does must only happen for a step that the serial
+// build reaches.
+class StepOrder {
+ public:
+  // Names that differ only in case are one file (on Windows).
+  explicit StepOrder(bool fold_case) : fold_case_(fold_case) {}
+  // Takes the next step, the index-th: it may start once the steps before
+  // the index returned have ended and been reported.
+  std::size_t Add(const Step& step, std::size_t index);
+
+ private:
+  std::string Key(const std::string& path) const;
+
+  bool fold_case_;
+  // For each file, one past the index of the last step that writes (reads)
+  // it.
+  std::unordered_map<std::string, std::size_t> writers_;
+  std::unordered_map<std::string, std::size_t> readers_;
 };
 
 }  // namespace tolvex

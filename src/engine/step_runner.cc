@@ -34,20 +34,23 @@ std::optional<CurrentStamps> StampsOfCurrentTarget(const Step& step) {
   return CurrentStamps{*target, *source};
 }
 
-}  // namespace
-
-bool CanBeLeftOut(const Step& step) {
+// Whether the step's target is looked at before it starts: a step that
+// names its source and target, except one that a build script has always.
+bool IsChecked(const Step& step, Execution how) {
   if (step.inputs.empty() || step.outputs.empty()) return false;
-  if (!step.skip_when_current) {
-    if (step.make) step.make->WillRun(step);
-    return false;
-  }
+  return !(how == Execution::kIntoScript && step.scripted_always);
+}
+
+// Make mode: true when the target is up to date, for a step that may be
+// left out.
+bool TargetIsUpToDate(const Step& step) {
+  if (!step.skip_when_current) return false;
   const std::optional<CurrentStamps> stamps = StampsOfCurrentTarget(step);
   if (!step.make) return stamps.has_value();
-  const bool current = stamps && step.make->IsCurrent(step, stamps->target, stamps->source);
-  if (!current) step.make->WillRun(step);
-  return current;
+  return stamps && step.make->LogSaysUpToDate(step, stamps->target, stamps->source);
 }
+
+bool RunsATool(Execution how) { return how == Execution::kNow || how == Execution::kOnWorker; }
 
 void UseResponseFileWhenTooLong(BuildRun& run, Step& step) {
   if (!step.long_form || !os::CommandLineTooLong(step.command)) return;
@@ -56,11 +59,14 @@ void UseResponseFileWhenTooLong(BuildRun& run, Step& step) {
   step.command = step.long_form->command;
 }
 
+// The "> command" line, under the step's title.
 void ShowStepCommand(BuildRun& run, const Step& step) {
   run.Progress("> " + step.command, kProgressLine, step.title);
 }
 
-void ReportStepResult(BuildRun& run, Step& step, const StepResult& result) {
+// Shows the tool's output and judges the result: false when the build must
+// stop. Make mode logs the command of a step that succeeded.
+bool ReportStepResult(BuildRun& run, Step& step, const StepResult& result) {
   if (result.started) run.Progress(result.output);
   // The one reason the system gives that is known here: say it.
   if (!result.started) {
@@ -68,17 +74,40 @@ void ReportStepResult(BuildRun& run, Step& step, const StepResult& result) {
     if (!result.ran_out.empty()) run.Progress(result.ran_out);
   }
   const bool good = !step.judge || step.judge(result);
-  if (step.make) step.make->Ran(step, good && result.started && result.exit_code == 0);
-  if (!good) {
-    run.failed = true;
-    return;
-  }
-  CompleteStep(run, step, true);
+  if (step.make) step.make->LogIfMade(step, good && result.started && result.exit_code == 0);
+  return good;
 }
 
-void CompleteStep(BuildRun& run, Step& step, bool ran) {
+}  // namespace
+
+bool StartStep(BuildRun& run, Step& step, Execution how) {
+  if (how == Execution::kIntoCompDb) return step.compiles_c;
+  if (IsChecked(step, how)) {
+    if (TargetIsUpToDate(step)) return false;
+    // Until the step has succeeded, its target is out of date.
+    if (step.make) step.make->ForgetBeforeRun(step);
+  }
+  if (step.before) step.before();
+  if (!RunsATool(how)) return true;
+  UseResponseFileWhenTooLong(run, step);
+  if (how == Execution::kNow) ShowStepCommand(run, step);
+  if (step.remove_outputs_first) {
+    for (const std::string& output : step.outputs) os::RemoveFile(output);
+  }
+  return true;
+}
+
+void FinishStep(BuildRun& run, Step& step, Execution how, const StepResult* result) {
+  if (how == Execution::kIntoCompDb) return;
+  if (result) {
+    if (how == Execution::kOnWorker) ShowStepCommand(run, step);
+    if (!ReportStepResult(run, step, *result)) {
+      run.failed = true;
+      return;
+    }
+  }
   if (step.done) step.done();
-  if (ran) run.erase.insert(run.erase.end(), step.temporary.begin(), step.temporary.end());
+  if (result) run.erase.insert(run.erase.end(), step.temporary.begin(), step.temporary.end());
 }
 
 void StopInterrupted(BuildRun& run, const std::vector<const Step*>& unreported) {

@@ -1,7 +1,9 @@
-// The one way a build runs its steps, after ninja's CommandRunner: the
-// serial runner (serial_runner.h), the build-script writer
-// (script_writer.h), and a recording fake in the tests. The phases hand
-// their steps over in build order and never ask how they are run.
+// The one way a build runs its steps: the serial runner (serial_runner.h),
+// the parallel one (parallel_runner.h), the build-script writer
+// (script_writer.h), the compilation-database writer (compdb_writer.h), and
+// a recording fake in the tests. The phases hand their steps over in build
+// order and never ask how they are run; every runner takes a step through
+// the same life (StartStep, FinishStep) and decides only how it executes.
 #pragma once
 
 #include <string>
@@ -42,24 +44,35 @@ class StepRunner {
   virtual std::string PathWord(const BuildRun& run, const std::string& path) const;
 };
 
-// Shared by every runner that runs tools, so that each reports a step with
-// the same bytes.
-// Make mode: true when the step may be left out because its target is up to
-// date. Called when the step is about to start: a step found out of date
-// loses its target's log entry until it has succeeded.
-bool CanBeLeftOut(const Step& step);
-// A command too long for the system becomes the step's long form, when it
-// has one: the response file is written (and erased at the end).
-void UseResponseFileWhenTooLong(BuildRun& run, Step& step);
-// The "> command" line, under the step's title.
-void ShowStepCommand(BuildRun& run, const Step& step);
-// Shows the tool's output, judges the result and then marks the build
-// failed or runs the step's `done`; make mode logs the command of a step
-// that succeeded.
-void ReportStepResult(BuildRun& run, Step& step, const StepResult& result);
-// For a step that succeeded or was left out: its `done`; a step that ran
-// puts its temporary files on the erase list.
-void CompleteStep(BuildRun& run, Step& step, bool ran);
+// How a runner executes a step that is not left out. The rest of a step's
+// life is the same whatever executes it, written once (StartStep,
+// FinishStep), as ninja's Builder does every chore of an edge around the
+// command its CommandRunner runs.
+enum class Execution {
+  kNow,         // its tool runs at once; the command is shown before it runs
+  kOnWorker,    // its tool runs on a worker thread; the command is shown
+                // with the result, in build order
+  kIntoScript,  // its command goes into the build script; no tool runs
+  kIntoCompDb,  // a C compile goes into the compilation database; nothing
+                // else of the step takes place
+};
+
+// The start of a step's life, when the build reaches it: false when it is
+// left out (make mode finds its target up to date, though a build script
+// has a step scripted always; a compilation database takes only C
+// compiles). A step that will run loses its target's make-mode log entry
+// until it has succeeded; then its `before` runs and, for a tool, a command
+// too long for the system becomes the step's long form (the response file
+// is written, and erased at the end), the command is shown when the tool
+// runs now, and the old outputs go when the step says so.
+bool StartStep(BuildRun& run, Step& step, Execution how);
+// The end of a step's life, in build order. `result`: what its tool gave,
+// nullptr when no tool ran (the step was left out or went into the script).
+// A tool's output is shown (under its command, for a worker's step), its
+// result judged and, in make mode, logged; a failure marks the build
+// failed. A step that succeeded or was left out gets its `done`, and one
+// that ran puts its temporary files on the erase list.
+void FinishStep(BuildRun& run, Step& step, Execution how, const StepResult* result);
 // After an interruption, once the tools have ended: the outputs of the
 // steps that ran and were not reported go (a make-mode build must not take
 // a half-written one as up to date), the run's temporary files go (the

@@ -558,7 +558,7 @@ TEST_F(MakeModeTest, ASecondRunWaitsForTheFirstAndReadsItsLog) {
   const std::string env_text = "COMPILER=cc\n\nINCLUDE=\nCPATH=\nC_INCLUDE_PATH=\nCPLUS_INCLUDE_PATH=\n";
   MakeState first("hb/include", true, true);
   first.SetEnvironment(env_text);
-  first.WillRun(step);  // the first run holds the directory from here on
+  first.ForgetBeforeRun(step);  // the first run holds the directory from here on
 
   std::mutex mutex;
   std::condition_variable told;
@@ -572,7 +572,8 @@ TEST_F(MakeModeTest, ASecondRunWaitsForTheFirstAndReadsItsLog) {
       notices.emplace_back(text);
       told.notify_one();
     });
-    const bool current = second.IsCurrent(step, *os::StampOf("util.o"), *os::StampOf("util.c"));
+    const bool current =
+        second.LogSaysUpToDate(step, *os::StampOf("util.o"), *os::StampOf("util.c"));
     second.Save();
     std::lock_guard<std::mutex> lock(mutex);
     second_current = current;
@@ -585,7 +586,7 @@ TEST_F(MakeModeTest, ASecondRunWaitsForTheFirstAndReadsItsLog) {
     EXPECT_FALSE(second_current.has_value()) << "the second run waits";
   }
   os::WriteFile("util.o", "made by the first run");
-  first.Ran(step, true);
+  first.LogIfMade(step, true);
   first.Save();
   second_run.join();
   EXPECT_EQ(notices, std::vector<std::string>{"Waiting for the other build in . to end..."});

@@ -1,0 +1,39 @@
+#include "engine/step.h"
+
+#include <algorithm>
+
+#include "util/strings.h"
+
+namespace tolvex {
+
+namespace {
+
+bool ActsBeforeItsCommand(const Step& step) {
+  return static_cast<bool>(step.before) || step.remove_outputs_first;
+}
+
+std::size_t Last(const std::unordered_map<std::string, std::size_t>& files,
+                 const std::string& file) {
+  auto found = files.find(file);
+  return found == files.end() ? std::size_t{0} : found->second;
+}
+
+}  // namespace
+
+std::size_t StepOrder::Add(const Step& step, std::size_t index) {
+  if (ActsBeforeItsCommand(step)) return index;
+  std::size_t after = 0;
+  for (const std::string& input : step.inputs) after = std::max(after, Last(writers_, Key(input)));
+  for (const std::string& output : step.outputs) {
+    after = std::max({after, Last(writers_, Key(output)), Last(readers_, Key(output))});
+  }
+  for (const std::string& input : step.inputs) readers_[Key(input)] = index + 1;
+  for (const std::string& output : step.outputs) writers_[Key(output)] = index + 1;
+  return after;
+}
+
+std::string StepOrder::Key(const std::string& path) const {
+  return fold_case_ ? Lower(path) : path;
+}
+
+}  // namespace tolvex
