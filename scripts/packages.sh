@@ -39,6 +39,7 @@ zip=$(ls build-winpkg/tolvex-*-win64.zip)
 echo "--- $deb"
 contents=$(dpkg-deb --contents "$deb")
 for file in ./usr/bin/tolvexc ./usr/share/doc/tolvex/README.md \
+  ./usr/share/doc/tolvex/doc/command-line.md ./usr/share/doc/tolvex/DEVELOPING.md \
   ./usr/share/doc/tolvex/tolvex-example.ini; do
   grep -q " $file\$" <<<"$contents" || fail "$deb holds no $file"
 done
@@ -94,7 +95,7 @@ echo "--- $zip"
 unpacked=$scratch/zip
 mkdir -p "$unpacked"
 (cd "$unpacked" && cmake -E tar xf "$repo/$zip")
-for file in tolvexc.exe README.md tolvex-example.ini; do
+for file in tolvexc.exe README.md doc/command-line.md DEVELOPING.md tolvex-example.ini; do
   [ -f "$unpacked/$file" ] || fail "$zip holds no $file"
 done
 if [ -z "${WINEPREFIX:-}" ]; then

@@ -1,5 +1,6 @@
-// The README's examples, checked against the program: the usage text it
-// shows, and the two example directories built the way it says.
+// The README's examples, checked against the program: the usage text the
+// manual shows (doc/command-line.md, where the README sends its reader), and
+// the two example directories built the way the README says.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,10 +23,10 @@ std::string ReadSourceFile(const std::string& relative) {
   return text.str();
 }
 
-// The indented block of the README that starts with the usage title, with
-// its indentation taken off and LF line ends.
+// The indented block of the manual's command-line page that starts with the
+// usage title, with its indentation taken off and LF line ends.
 std::string ReadmeUsageBlock() {
-  std::istringstream readme(ReadSourceFile("README.md"));
+  std::istringstream readme(ReadSourceFile("doc/command-line.md"));
   std::string line, block;
   bool inside = false;
   while (std::getline(readme, line)) {
