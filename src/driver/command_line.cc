@@ -7,7 +7,7 @@
 #include "process/messages.h"
 #include "toolchain/compiler.h"
 #include "toolchain/guilib.h"
-#include "util/command_words.h"
+#include "os/command_words.h"
 #include "util/paths.h"
 #include "util/strings.h"
 

@@ -2,9 +2,11 @@
 
 #include <memory>
 
+#include "config/activate_guilib.h"
 #include "config/context.h"
 #include "config/read_ini.h"
 #include "driver/command_line.h"
+#include "engine/build.h"
 #include "os/os.h"
 #include "process/messages.h"
 #include "project/project.h"
@@ -56,7 +58,7 @@ void BuildMainProject(Context& ctx, CommandLine& cl) {
   if (cl.mt) project->lMt = true;
   if (cl.inc) SetMakeMode(*project);
   ctx.settings.oPrj = project.get();
-  project->Build(ctx, cl.clean);
+  Build(ctx, *project, cl.clean);
   ctx.settings.oPrj = nullptr;
 }
 

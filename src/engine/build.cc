@@ -212,8 +212,8 @@ std::string BuildProject(Context& ctx, WdProject& project, StepRunner& runner, b
   return BuildTree(ctx, project, runner, make, lClean, lSub);
 }
 
-std::string WdProject::Build(Context& ctx, bool lClean, bool lSub) {
-  return BuildProject(ctx, *this, *MakeStepRunner(ctx), lClean, lSub);
+std::string Build(Context& ctx, WdProject& project, bool lClean, bool lSub) {
+  return BuildProject(ctx, project, *MakeStepRunner(ctx), lClean, lSub);
 }
 
 }  // namespace tolvex

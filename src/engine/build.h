@@ -1,5 +1,5 @@
-// Building a project: WdProject::Build hands its steps to the runner that
-// the run's mode asks for; tests hand in a runner of their own.
+// Building a project: Build hands its steps to the runner that the run's
+// mode asks for; tests hand in a runner of their own.
 #pragma once
 
 #include <memory>
@@ -15,6 +15,9 @@ class WdProject;
 // The build-script writer in create-script mode, else the parallel runner
 // with -jobs, else the serial runner.
 std::unique_ptr<StepRunner> MakeStepRunner(Context& ctx);
+
+// Builds the project through the runner that the run's mode asks for.
+std::string Build(Context& ctx, WdProject& project, bool lClean, bool lSub = false);
 
 // Builds the sub-projects, then the project's own files, through `runner`.
 // Returns the build log of a sub-project build; "" otherwise.

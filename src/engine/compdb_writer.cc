@@ -6,7 +6,7 @@
 #include "engine/build_run.h"
 #include "os/os.h"
 #include "process/messages.h"
-#include "util/command_words.h"
+#include "os/command_words.h"
 #include "util/paths.h"
 #include "util/strings.h"
 

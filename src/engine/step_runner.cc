@@ -5,7 +5,7 @@
 #include "engine/make_state.h"
 #include "os/os.h"
 #include "process/messages.h"
-#include "util/command_words.h"
+#include "os/command_words.h"
 #include "util/paths.h"
 
 namespace tolvex {

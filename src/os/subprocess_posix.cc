@@ -20,7 +20,7 @@
 #include "os/callback_sink.h"
 #include "os/interrupt_posix.h"
 #include "os/os.h"
-#include "util/command_words.h"
+#include "os/command_words.h"
 
 namespace tolvex::os {
 

@@ -5,7 +5,7 @@
 
 #include "os/interrupt_win32.h"
 #include "os/windows_api.h"
-#include "util/command_words.h"
+#include "os/command_words.h"
 
 #include <mutex>
 #include <string>

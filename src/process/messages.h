@@ -7,13 +7,13 @@
 
 namespace tolvex {
 
-struct Context;
+class RunState;
 
 enum ProgressKind { kProgressLine = 1, kProgressResult = 2 };
 
-void MSGSTOP(Context& ctx, std::string_view text, std::string_view title = {});
-void MSGINFO(Context& ctx, std::string_view text, std::string_view title = {});
-void SHOWPROGRESS(Context& ctx, std::string_view text, int kind,
+void MSGSTOP(RunState& run, std::string_view text, std::string_view title = {});
+void MSGINFO(RunState& run, std::string_view text, std::string_view title = {});
+void SHOWPROGRESS(RunState& run, std::string_view text, int kind,
                   std::string_view title, std::string& build_log);
 // Hooks of a front end; the console program does nothing here.
 void SHOWRESULT(const std::string& build_log);

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "config/platform.h"
+#include "os/platform.h"
 #include "os/interrupt_win32.h"
 #include "os/os.h"
 #include "process/console.h"
