@@ -121,7 +121,6 @@ bool RefuseToolPrefix(Context& ctx, const std::string& name, const HCompiler& co
           "tool_prefix in [" + name + "] (id " + comp.id + "): a compiler of " + family +
               " family cannot take a tool prefix; only the mingw and gcc families can",
           ctx.settings.cIniPath);
-  ctx.failed = true;
   return false;
 }
 
@@ -282,7 +281,6 @@ void LoadIni(Context& ctx, const IniLocation& location) {
   if (!read.empty() && IsTooLargeToRead(read)) {
     // Neither read nor written back: the run stops.
     MSGSTOP(ctx, read, kTooLargeTitle);
-    ctx.failed = true;
     return;
   }
   if (!read.empty()) {

@@ -17,11 +17,10 @@ class WdProject;
 std::unique_ptr<StepRunner> MakeStepRunner(Context& ctx);
 
 // Builds the project through the runner that the run's mode asks for.
-std::string Build(Context& ctx, WdProject& project, bool lClean, bool lSub = false);
+void Build(Context& ctx, WdProject& project, bool lClean, bool lSub = false);
 
 // Builds the sub-projects, then the project's own files, through `runner`.
-// Returns the build log of a sub-project build; "" otherwise.
-std::string BuildProject(Context& ctx, WdProject& project, StepRunner& runner, bool lClean,
-                         bool lSub = false);
+void BuildProject(Context& ctx, WdProject& project, StepRunner& runner, bool lClean,
+                  bool lSub = false);
 
 }  // namespace tolvex

@@ -31,14 +31,18 @@ bool IsWordChar(char c) {
 
 void MSGSTOP(RunState& run, std::string_view text, std::string_view title) {
   WriteMessage(run, text, title);
+  run.failed = true;
+}
+
+void ShowStopMessage(RunState& run, std::string_view text, std::string_view title) {
+  WriteMessage(run, text, title);
 }
 
 void MSGINFO(RunState& run, std::string_view text, std::string_view title) {
   WriteMessage(run, text, title);
 }
 
-void SHOWPROGRESS(RunState& run, std::string_view text, int kind,
-                  std::string_view title, std::string& /*build_log*/) {
+void SHOWPROGRESS(RunState& run, std::string_view text, int kind, std::string_view title) {
   if (!run.quiet() || ShowsInQuietMode(text, kind)) {
     // The text goes out as it is, without a copy: it may be a tool's whole
     // output.
@@ -53,8 +57,6 @@ void SHOWPROGRESS(RunState& run, std::string_view text, int kind,
   }
   if (run.lPauses) run.console.Pause();
 }
-
-void SHOWRESULT(const std::string& /*build_log*/) {}
 
 void FPATHS() {}
 

@@ -150,7 +150,6 @@ void CREATESCR(RunState& run, std::string_view line) {
   // link of that name is replaced, so the file it points to stays as it is.
   if (!os::ReplaceFileContent(file, cScript)) {
     MSGSTOP(run, "Error. Can't create " + file);
-    run.failed = true;
     return;
   }
   if (run.platform().lUnix) os::AddOwnerExecute(file);
