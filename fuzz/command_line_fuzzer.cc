@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   tolvex::CapturedConsole console;
   tolvex::Context ctx(tolvex::Platform::Host(), console);
-  ctx.compilers.New("bcc", "", ctx.settings);
-  ctx.compilers.New("gcc", "", ctx.settings);
+  ctx.compilers.New("bcc", "", ctx.settings.cHrbPath);
+  ctx.compilers.New("gcc", "", ctx.settings.cHrbPath);
   ctx.guilibs.New("wendix");
 
   tolvex::CommandLine cl;

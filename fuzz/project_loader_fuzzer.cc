@@ -66,8 +66,8 @@ std::string Load(const tolvex::ProjectSource& source,
                  const tolvex::Platform& platform = tolvex::Platform::Host()) {
   tolvex::CapturedConsole console;
   tolvex::Context ctx(platform, console);
-  ctx.compilers.New("gcc", "", ctx.settings).cPath = "/usr/bin";
-  ctx.compilers.New("mingw", "", ctx.settings);
+  ctx.compilers.New("gcc", "", ctx.settings.cHrbPath).cPath = "/usr/bin";
+  ctx.compilers.New("mingw", "", ctx.settings.cHrbPath);
   ctx.guilibs.New("wendix").cPath = "%TVXG%/w";
   tolvex::Keywords keywords = {"debug", ""};
   std::unique_ptr<tolvex::WdProject> prj =

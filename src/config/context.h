@@ -4,25 +4,24 @@
 
 #include "config/settings.h"
 #include "process/console.h"
+#include "process/run_state.h"
 #include "toolchain/compiler.h"
 #include "toolchain/guilib.h"
 
 namespace tolvex {
 
-struct Context {
+struct Context : RunState {
   Context(const Platform& platform, Console& console_in)
-      : settings(platform), console(console_in) {}
+      : RunState(console_in), settings(platform) {}
 
   Settings settings;
   CompilerRegistry compilers;
   GuilibRegistry guilibs;
-  Console& console;
-  // Set by whatever ends the run in an error, so that MAIN exits with 1.
-  bool failed = false;
-  // Progress lines pause the build briefly, except in a parallel build.
-  bool lPauses = true;
 
-  const Platform& platform() const { return settings.platform; }
+  const Platform& platform() const override { return settings.platform; }
+  bool quiet() const override { return settings.lQuiet; }
+  std::string& script_text() override { return settings.cScript; }
+  std::vector<std::string>& script_variables() override { return settings.aScriptVars; }
 };
 
 }  // namespace tolvex

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "config/platform.h"
+#include "os/platform.h"
 
 namespace tolvex {
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "config/activate_guilib.h"
 #include "config/compiler_keys.h"
 #include "config/context.h"
 #include "config/ini_location.h"
@@ -120,7 +121,6 @@ bool RefuseToolPrefix(Context& ctx, const std::string& name, const HCompiler& co
           "tool_prefix in [" + name + "] (id " + comp.id + "): a compiler of " + family +
               " family cannot take a tool prefix; only the mingw and gcc families can",
           ctx.settings.cIniPath);
-  ctx.failed = true;
   return false;
 }
 
@@ -128,12 +128,12 @@ bool RegisterCompiler(Context& ctx, const std::string& name, const IniSection& s
   const std::string* id = Given(section, "id");
   if (id == nullptr) return true;
   const std::string* family = Given(section, "family");
-  HCompiler& comp = ctx.compilers.New(*id, family ? *family : std::string(), ctx.settings);
+  HCompiler& comp = ctx.compilers.New(*id, family ? *family : std::string(), ctx.settings.cHrbPath);
   for (const auto& [key, value] : section.Entries()) ApplyCompilerKey(comp, key, value);
   if (!IsEmpty(comp.cToolPrefix) && !TakesToolPrefix(comp.family)) {
     return RefuseToolPrefix(ctx, name, comp);
   }
-  UseToolPrefix(comp, ctx.settings);
+  UseToolPrefix(comp, ctx.settings.platform, ctx.settings.cHrbPath);
   return true;
 }
 
@@ -207,10 +207,10 @@ void ActivateFirstGuilib(Context& ctx) {
 void DefaultCompilers(Context& ctx) {
   if (!ctx.compilers.aList.empty()) return;
   if (ctx.settings.lUnix()) {
-    ctx.compilers.New("gcc", "", ctx.settings);
+    ctx.compilers.New("gcc", "", ctx.settings.cHrbPath);
   } else {
-    ctx.compilers.New("bcc", "", ctx.settings);
-    ctx.compilers.New("mingw", "", ctx.settings);
+    ctx.compilers.New("bcc", "", ctx.settings.cHrbPath);
+    ctx.compilers.New("mingw", "", ctx.settings.cHrbPath);
   }
 }
 
@@ -281,7 +281,6 @@ void LoadIni(Context& ctx, const IniLocation& location) {
   if (!read.empty() && IsTooLargeToRead(read)) {
     // Neither read nor written back: the run stops.
     MSGSTOP(ctx, read, kTooLargeTitle);
-    ctx.failed = true;
     return;
   }
   if (!read.empty()) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "config/platform.h"
+#include "os/platform.h"
 
 namespace tolvex {
 

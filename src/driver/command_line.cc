@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "config/context.h"
+#include "os/command_words.h"
 #include "os/os.h"
 #include "process/messages.h"
 #include "toolchain/compiler.h"
 #include "toolchain/guilib.h"
-#include "util/command_words.h"
 #include "util/paths.h"
 #include "util/strings.h"
 
@@ -19,7 +19,6 @@ const char kWrongOption[] = "Wrong command line option";
 
 bool Stop(Context& ctx, std::string_view text, std::string_view title) {
   MSGSTOP(ctx, text, title);
-  ctx.failed = true;
   return false;
 }
 

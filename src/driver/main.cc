@@ -2,9 +2,11 @@
 
 #include <memory>
 
+#include "config/activate_guilib.h"
 #include "config/context.h"
 #include "config/read_ini.h"
 #include "driver/command_line.h"
+#include "engine/build.h"
 #include "os/os.h"
 #include "process/messages.h"
 #include "project/project.h"
@@ -41,7 +43,6 @@ void BuildMainProject(Context& ctx, CommandLine& cl) {
   // a name (which a directory listing may give) would run as project lines.
   if (project_file != nullptr && project_file->path.find('\n') != std::string::npos) {
     MSGSTOP(ctx, project_file->path, "Wrong command line option");
-    ctx.failed = true;
     return;
   }
   std::unique_ptr<WdProject> project =
@@ -49,14 +50,11 @@ void BuildMainProject(Context& ctx, CommandLine& cl) {
           ? WdProject::Open(ctx, ProjectSource(std::string(project_file->path)),
                             cl.project.compiler, cl.keywords, cl.project.files, nullptr)
           : WdProject::New(ctx, cl.project);
-  if (project == nullptr) {
-    ctx.failed = true;  // the constructor has printed why
-    return;
-  }
+  if (project == nullptr) return;  // its message has marked the run failed
   if (cl.mt) project->lMt = true;
   if (cl.inc) SetMakeMode(*project);
   ctx.settings.oPrj = project.get();
-  project->Build(ctx, cl.clean);
+  Build(ctx, *project, cl.clean);
   ctx.settings.oPrj = nullptr;
 }
 

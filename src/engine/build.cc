@@ -55,7 +55,8 @@ void CheckTools(Context& ctx, const WdProject& project) {
   std::string message;
   const int result = CHECKOPTIONS(ctx, project, message, !IsPlainC(ctx, project));
   if (result == kCheckOk || (result == kCheckGuiLib && !project.lGuiLib)) return;
-  MSGSTOP(ctx, message + ctx.platform().cLineEnd + "Check your tolvex.ini", "Wrong options");
+  ShowStopMessage(ctx, message + ctx.platform().cLineEnd + "Check your tolvex.ini",
+                  "Wrong options");
   FPATHS();
 }
 
@@ -103,7 +104,6 @@ bool CheckExtensions(Context& ctx, const WdProject& project) {
   for (const FileEntry& entry : project.aFiles) {
     if (!IsSourceExtension(Lower(FileExtension(entry.path)), *project.oComp)) {
       MSGSTOP(ctx, "Wrong source file extention", FileNameExt(entry.path));
-      ctx.failed = true;
       return false;
     }
   }
@@ -119,6 +119,15 @@ void ShowSummary(BuildRun& run) {
                " Mt mode:" + YesNo(p.lMt));
 }
 
+// The one place where a project's failure becomes the run's. A link that
+// ran has shown its own result line; "Error..." takes the place of a link
+// that a failed phase left out.
+void EndPhases(BuildRun& run) {
+  if (!run.failed) return;
+  if (!run.link_reached) run.Progress("Error...", kProgressResult);
+  run.ctx.failed = true;
+}
+
 // The phases hand their steps to the runner in build order; a step after a
 // failed one is dropped, the link included.
 void RunPhases(BuildRun& run) {
@@ -128,10 +137,7 @@ void RunPhases(BuildRun& run) {
   ResourcePhase(run);
   LinkPhase(run);
   run.runner.Wait(run);
-  if (run.failed) {
-    run.Progress("Error...", kProgressResult);
-    run.ctx.failed = true;
-  }
+  EndPhases(run);
 }
 
 // A sub-project that failed leaves no output from an earlier build, which
@@ -140,23 +146,21 @@ void RemoveOutputOfFailedSub(BuildRun& run, bool lSub) {
   if (lSub && run.failed) os::RemoveFile(OutputFile(run.ctx, run.project));
 }
 
-std::string Finish(BuildRun& run, bool lSub) {
+void Finish(BuildRun& run, bool lSub) {
   // The end of the project's use of its log, with or without make mode.
   run.make->Save();
   if (!lSub && !run.saved_env.empty()) RestoreEnvironment(run.saved_env);
   run.runner.EndProject(run, lSub);
   for (const std::string& file : run.erase) os::RemoveFile(file);
-  return lSub ? run.log : std::string();
 }
 
-std::string BuildTree(Context& ctx, WdProject& project, StepRunner& runner, MakeState& make,
-                      bool lClean, bool lSub) {
+void BuildTree(Context& ctx, WdProject& project, StepRunner& runner, MakeState& make,
+               bool lClean, bool lSub) {
   if (!project.oComp) {
     MSGSTOP(ctx, "C compiler not found", "Error");
-    ctx.failed = true;
-    return "";
+    return;
   }
-  if (!lSub && !lClean && !CheckTargets(ctx, project)) return "";
+  if (!lSub && !lClean && !CheckTargets(ctx, project)) return;
   BuildRun run(ctx, project, runner);
   run.make = &make;
   if (IsPlainC(ctx, project)) project.lGuiLib = false;
@@ -164,26 +168,23 @@ std::string BuildTree(Context& ctx, WdProject& project, StepRunner& runner, Make
   if (!lSub && !lClean) CheckTools(ctx, project);
   if (!lSub) SetCompilerEnvironment(run);
   for (const std::unique_ptr<WdProject>& sub : project.aProjects) {
-    run.log += BuildTree(ctx, *sub, runner, make, lClean, true);
+    BuildTree(ctx, *sub, runner, make, lClean, true);
   }
-  if (project.aFiles.empty()) {
-    if (!run.log.empty()) SHOWRESULT(run.log);
-    return "";
-  }
+  if (project.aFiles.empty()) return;
   run.obj_dir = ObjectDirectory(ctx, project);
   if (lClean) {
     Clean(run);
-    return "";
+    return;
   }
   MakeOutputDirectory(ctx, project);
-  if (!CheckExtensions(ctx, project)) return "";
+  if (!CheckExtensions(ctx, project)) return;
   NeedDirectories(run);
   run.comp_dir = ENVVARSTRAN(ctx, project.oComp->cPath);
   run.hrb_lib_dir = ENVVARSTRAN(ctx, project.oComp->cPathHrbLib);
   ShowSummary(run);
   RunPhases(run);
   RemoveOutputOfFailedSub(run, lSub);
-  return Finish(run, lSub);
+  Finish(run, lSub);
 }
 
 }  // namespace
@@ -200,8 +201,8 @@ std::unique_ptr<StepRunner> MakeStepRunner(Context& ctx) {
       ctx.console, limits, [](const Step& step) { return RunTool(step.command); });
 }
 
-std::string BuildProject(Context& ctx, WdProject& project, StepRunner& runner, bool lClean,
-                         bool lSub) {
+void BuildProject(Context& ctx, WdProject& project, StepRunner& runner, bool lClean,
+                  bool lSub) {
   // Make mode's knowledge of headers and commands serves the sub-projects
   // too, so that each header is read once.
   MakeState make(ENVVARSTRAN(ctx, ctx.settings.cHrbIncPath), ctx.platform().lUnix,
@@ -209,11 +210,11 @@ std::string BuildProject(Context& ctx, WdProject& project, StepRunner& runner, b
   make.SetNotice([&ctx](std::string_view text) {
     ctx.console.Write(std::string(text) + ctx.platform().cLineEnd);
   });
-  return BuildTree(ctx, project, runner, make, lClean, lSub);
+  BuildTree(ctx, project, runner, make, lClean, lSub);
 }
 
-std::string WdProject::Build(Context& ctx, bool lClean, bool lSub) {
-  return BuildProject(ctx, *this, *MakeStepRunner(ctx), lClean, lSub);
+void Build(Context& ctx, WdProject& project, bool lClean, bool lSub) {
+  BuildProject(ctx, project, *MakeStepRunner(ctx), lClean, lSub);
 }
 
 }  // namespace tolvex

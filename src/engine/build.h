@@ -1,5 +1,5 @@
-// Building a project: WdProject::Build hands its steps to the runner that
-// the run's mode asks for; tests hand in a runner of their own.
+// Building a project: Build hands its steps to the runner that the run's
+// mode asks for; tests hand in a runner of their own.
 #pragma once
 
 #include <memory>
@@ -16,9 +16,11 @@ class WdProject;
 // with -jobs, else the serial runner.
 std::unique_ptr<StepRunner> MakeStepRunner(Context& ctx);
 
+// Builds the project through the runner that the run's mode asks for.
+void Build(Context& ctx, WdProject& project, bool lClean, bool lSub = false);
+
 // Builds the sub-projects, then the project's own files, through `runner`.
-// Returns the build log of a sub-project build; "" otherwise.
-std::string BuildProject(Context& ctx, WdProject& project, StepRunner& runner, bool lClean,
-                         bool lSub = false);
+void BuildProject(Context& ctx, WdProject& project, StepRunner& runner, bool lClean,
+                  bool lSub = false);
 
 }  // namespace tolvex

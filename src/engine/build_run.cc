@@ -42,7 +42,7 @@ std::string BuildRun::Command(const std::string& command_template,
 }
 
 void BuildRun::Progress(std::string_view text, int kind, std::string_view title) {
-  SHOWPROGRESS(ctx, text, kind, title, log);
+  SHOWPROGRESS(ctx, text, kind, title);
 }
 
 void BuildRun::Submit(Step step) { runner.Submit(*this, std::move(step)); }

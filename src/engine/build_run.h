@@ -26,8 +26,8 @@ struct BuildRun {
   StepRunner& runner;        // every step of the build goes through it
   MakeState* make = nullptr;  // make mode: shared by the run's projects
 
-  std::string log;           // handed to every progress line and to SHOWRESULT
   bool failed = false;       // a phase failed: later phases are skipped
+  bool link_reached = false;  // the link ran (or went into the script)
   os::TimeMs start_time;     // the output must be newer than this
   std::string obj_dir;       // "" or a directory ending in the separator
   std::string comp_dir;      // "{path}"

@@ -4,9 +4,9 @@
 
 #include "config/context.h"
 #include "engine/build_run.h"
+#include "os/command_words.h"
 #include "os/os.h"
 #include "process/messages.h"
-#include "util/command_words.h"
 #include "util/paths.h"
 #include "util/strings.h"
 
@@ -80,7 +80,6 @@ void CompDbWriter::EndProject(BuildRun& run, bool) {
   run.erase.clear();
   if (!os::ReplaceFileContent(kCompDbName, CompDbText(commands_, run.ctx.platform()))) {
     MSGSTOP(run.ctx, std::string("Error. Can't create ") + kCompDbName);
-    run.ctx.failed = true;
   }
 }
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <unordered_set>
 
-#include "util/command_words.h"
+#include "os/command_words.h"
 #include "util/paths.h"
 #include "util/strings.h"
 

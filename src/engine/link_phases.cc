@@ -218,6 +218,7 @@ void LinkPhase(BuildRun& run) {
   step.outputs = {out};
   step.remove_outputs_first = true;
   step.before = [&run, library, out] {
+    run.link_reached = true;
     if (library) os::RemoveFile(out);
     if (!library && run.IsFamily("bcc")) {
       run.erase.push_back(ReplaceExtension(out, "tds"));
@@ -227,13 +228,10 @@ void LinkPhase(BuildRun& run) {
   // The output counts only when the linker wrote it during this build and
   // did not then exit non-zero or die from a signal.
   step.judge = [&run, out](const StepResult& result) {
-    if (result.exit_code == 0 && WasWritten(run, out)) {
-      run.Progress(out + " created successfully!", kProgressResult);
-    } else {
-      run.Progress("Error. Can't create " + out, kProgressResult);
-      run.ctx.failed = true;
-    }
-    return true;
+    const bool made = result.exit_code == 0 && WasWritten(run, out);
+    run.Progress(made ? out + " created successfully!" : "Error. Can't create " + out,
+                 kProgressResult);
+    return made;
   };
   run.Submit(std::move(step));
 }

@@ -2,7 +2,7 @@
 
 #include "config/context.h"
 #include "engine/build_run.h"
-#include "util/command_words.h"
+#include "os/command_words.h"
 #include "util/paths.h"
 
 namespace tolvex {

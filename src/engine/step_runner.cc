@@ -3,9 +3,9 @@
 #include "config/context.h"
 #include "engine/build_run.h"
 #include "engine/make_state.h"
+#include "os/command_words.h"
 #include "os/os.h"
 #include "process/messages.h"
-#include "util/command_words.h"
 #include "util/paths.h"
 
 namespace tolvex {
@@ -127,9 +127,5 @@ std::string StepRunner::PathWord(const BuildRun& run, const std::string& path) c
 }
 
 void StepRunner::SetVariable(BuildRun&, std::string_view, std::string_view) {}
-
-void StepRunner::EndProject(BuildRun& run, bool lSub) {
-  if (!lSub) SHOWRESULT(run.log);
-}
 
 }  // namespace tolvex

@@ -32,7 +32,7 @@ class StepRunner {
   // it may run where the directory does not exist.
   virtual void NeedDirectory(BuildRun& run, const std::string& dir) { (void)run, (void)dir; }
   // The end of the project's build.
-  virtual void EndProject(BuildRun& run, bool lSub);
+  virtual void EndProject(BuildRun& run, bool lSub) { (void)run, (void)lSub; }
   // A file name as one word of a command, read back as that name by what
   // takes the command: the command runner (on Unix, a name with blanks,
   // quotes or back quotes in single quotes; on Windows, a name with blanks

@@ -33,7 +33,6 @@ std::vector<std::string> TargetsOf(const Context& ctx, const WdProject& project,
 
 bool Refuse(Context& ctx, const std::string& text) {
   MSGSTOP(ctx, text, kTitle);
-  ctx.failed = true;
   return false;
 }
 

@@ -18,9 +18,9 @@
 #include <optional>
 
 #include "os/callback_sink.h"
+#include "os/command_words.h"
 #include "os/interrupt_posix.h"
 #include "os/os.h"
-#include "util/command_words.h"
 
 namespace tolvex::os {
 

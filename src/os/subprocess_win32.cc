@@ -3,9 +3,9 @@
 #include "os/callback_sink.h"
 #include "os/os.h"
 
+#include "os/command_words.h"
 #include "os/interrupt_win32.h"
 #include "os/windows_api.h"
-#include "util/command_words.h"
 
 #include <mutex>
 #include <string>

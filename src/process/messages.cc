@@ -1,6 +1,6 @@
 #include "process/messages.h"
 
-#include "config/context.h"
+#include "process/run_state.h"
 #include "util/strings.h"
 
 namespace tolvex {
@@ -8,12 +8,12 @@ namespace tolvex {
 namespace {
 
 // Messages put the line end before each of their lines.
-void WriteMessage(Context& ctx, std::string_view text, std::string_view title) {
-  const std::string& line_end = ctx.platform().cLineEnd;
+void WriteMessage(RunState& run, std::string_view text, std::string_view title) {
+  const std::string& line_end = run.platform().cLineEnd;
   std::string bytes;
   if (!IsEmpty(title)) bytes.append(line_end).append(title);
   bytes.append(line_end).append(text);
-  ctx.console.Write(bytes);
+  run.console.Write(bytes);
 }
 
 // In quiet mode only result lines and lines that report a problem show.
@@ -29,32 +29,34 @@ bool IsWordChar(char c) {
 
 }  // namespace
 
-void MSGSTOP(Context& ctx, std::string_view text, std::string_view title) {
-  WriteMessage(ctx, text, title);
+void MSGSTOP(RunState& run, std::string_view text, std::string_view title) {
+  WriteMessage(run, text, title);
+  run.failed = true;
 }
 
-void MSGINFO(Context& ctx, std::string_view text, std::string_view title) {
-  WriteMessage(ctx, text, title);
+void ShowStopMessage(RunState& run, std::string_view text, std::string_view title) {
+  WriteMessage(run, text, title);
 }
 
-void SHOWPROGRESS(Context& ctx, std::string_view text, int kind,
-                  std::string_view title, std::string& /*build_log*/) {
-  if (!ctx.settings.lQuiet || ShowsInQuietMode(text, kind)) {
+void MSGINFO(RunState& run, std::string_view text, std::string_view title) {
+  WriteMessage(run, text, title);
+}
+
+void SHOWPROGRESS(RunState& run, std::string_view text, int kind, std::string_view title) {
+  if (!run.quiet() || ShowsInQuietMode(text, kind)) {
     // The text goes out as it is, without a copy: it may be a tool's whole
     // output.
-    const std::string& line_end = ctx.platform().cLineEnd;
+    const std::string& line_end = run.platform().cLineEnd;
     const bool result = kind == kProgressResult;
     std::string head;
     if (!IsEmpty(title)) head.append("*** ").append(title).append(" *** ").append(line_end);
     if (result) head.append("=== ");
-    ctx.console.Write(head);
-    ctx.console.Write(text);
-    ctx.console.Write(result ? " ===" + line_end : line_end);
+    run.console.Write(head);
+    run.console.Write(text);
+    run.console.Write(result ? " ===" + line_end : line_end);
   }
-  if (ctx.lPauses) ctx.console.Pause();
+  if (run.lPauses) run.console.Pause();
 }
-
-void SHOWRESULT(const std::string& /*build_log*/) {}
 
 void FPATHS() {}
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "config/context.h"
+#include "os/command_words.h"
 #include "os/os.h"
 #include "process/messages.h"
-#include "util/command_words.h"
+#include "process/run_state.h"
 #include "util/strings.h"
 
 namespace tolvex {
@@ -138,22 +138,21 @@ std::string ScriptFileName(const Platform& platform) {
   return platform.lUnix ? "_wdprj.sh" : "_wdprj.bat";
 }
 
-void CREATESCR(Context& ctx, std::string_view line) {
-  Settings& settings = ctx.settings;
+void CREATESCR(RunState& run, std::string_view line) {
+  std::string& cScript = run.script_text();
   if (!IsEmpty(line)) {
-    settings.cScript.append(line);
-    settings.cScript += ctx.platform().cLineEnd;
+    cScript.append(line);
+    cScript += run.platform().cLineEnd;
     return;
   }
-  const std::string file = ScriptFileName(ctx.platform());
+  const std::string file = ScriptFileName(run.platform());
   // The script is all that this mode makes: a failed write is an error. A
   // link of that name is replaced, so the file it points to stays as it is.
-  if (!os::ReplaceFileContent(file, settings.cScript)) {
-    MSGSTOP(ctx, "Error. Can't create " + file);
-    ctx.failed = true;
+  if (!os::ReplaceFileContent(file, cScript)) {
+    MSGSTOP(run, "Error. Can't create " + file);
     return;
   }
-  if (ctx.platform().lUnix) os::AddOwnerExecute(file);
+  if (run.platform().lUnix) os::AddOwnerExecute(file);
 }
 
 std::string ScriptSetLine(const Platform& platform, std::string_view name,
@@ -162,10 +161,10 @@ std::string ScriptSetLine(const Platform& platform, std::string_view name,
   return "set " + std::string(name) + "=" + std::string(value);
 }
 
-void ScriptSetVariable(Context& ctx, std::string_view name, std::string_view value,
+void ScriptSetVariable(RunState& run, std::string_view name, std::string_view value,
                        bool named) {
-  if (named) ctx.settings.aScriptVars.emplace_back(name);
-  CREATESCR(ctx, ScriptSetLine(ctx.platform(), name, value));
+  if (named) run.script_variables().emplace_back(name);
+  CREATESCR(run, ScriptSetLine(run.platform(), name, value));
 }
 
 std::string ScriptWord(const Platform& platform, std::string_view text,

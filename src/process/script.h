@@ -7,13 +7,13 @@
 
 namespace tolvex {
 
-struct Context;
+class RunState;
 struct Platform;
 
 // "_wdprj.sh" on Unix, "_wdprj.bat" elsewhere.
 std::string ScriptFileName(const Platform& platform);
 // A non-empty line is added to the script text; an empty one writes the file.
-void CREATESCR(Context& ctx, std::string_view line = {});
+void CREATESCR(RunState& run, std::string_view line = {});
 
 // The line that sets a variable in the script: "set NAME=value" for a batch
 // file, "export NAME='value'" for a shell script.
@@ -23,7 +23,7 @@ std::string ScriptSetLine(const Platform& platform, std::string_view name,
 // a file name holds it (a project variable); the others (the compiler's
 // environment, such as PATH) are only set, so that a file named
 // "%PATH%.prg" keeps its name.
-void ScriptSetVariable(Context& ctx, std::string_view name, std::string_view value,
+void ScriptSetVariable(RunState& run, std::string_view name, std::string_view value,
                        bool named = true);
 // A file name as one word of the script, so that running the script never
 // runs a command hidden in it. A word whose characters outside its

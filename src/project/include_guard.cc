@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "config/platform.h"
+#include "os/platform.h"
 #include "util/paths.h"
 #include "util/strings.h"
 

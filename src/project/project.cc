@@ -36,7 +36,6 @@ std::unique_ptr<WdProject> WdProject::New(Context& ctx, ProjectOptions options) 
   HCompiler* compiler = options.compiler ? options.compiler : ctx.compilers.FirstWithPath();
   if (!compiler) {
     MSGSTOP(ctx, "C compiler not found", "Error");
-    ctx.failed = true;
     return nullptr;
   }
   auto project = std::make_unique<WdProject>();

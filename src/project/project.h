@@ -78,10 +78,6 @@ class WdProject {
                                          HCompiler* compiler, const Keywords& keywords,
                                          const FileList& files,
                                          const ProjectVariables* parent_vars);
-
-  // Builds the project (engine/build.cc). Returns the build log of a
-  // sub-project build; "" for early exits and the main build.
-  std::string Build(Context& ctx, bool lClean, bool lSub = false);
 };
 
 }  // namespace tolvex

@@ -245,7 +245,6 @@ std::unique_ptr<WdProject> ReadAndComplete(LoadState& state, const FileList& fil
 
 bool FailLoad(Context& ctx, std::string_view title, std::string_view text) {
   MSGSTOP(ctx, text, title);
-  ctx.failed = true;
   return false;
 }
 

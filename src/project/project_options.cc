@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "config/activate_guilib.h"
 #include "config/context.h"
 #include "project/project_loader.h"
 #include "project/variables.h"

@@ -1,8 +1,6 @@
 #include "project/variables.h"
 
 #include "config/context.h"
-#include "os/os.h"
-#include "process/messages.h"
 #include "process/script.h"
 #include "util/strings.h"
 
@@ -10,73 +8,7 @@ namespace tolvex {
 
 namespace {
 
-constexpr std::string_view kEnvTerminators = "/\\. ";
 constexpr std::string_view kPrjTerminators = "/\\.,;: ";
-
-// The name of a $NAME reference whose "$" stands at `dollar`: the first
-// character always, then everything up to the first terminator.
-std::string DollarName(const std::string& text, std::size_t dollar,
-                       std::string_view terminators) {
-  const std::size_t start = dollar + 1;
-  if (start >= text.size()) return "";
-  std::size_t end = text.find_first_of(terminators, start + 1);
-  return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
-
-// True when putting `value_size` bytes in place of `length` bytes keeps the
-// text within the growth allowed over its `original_size`.
-bool WithinGrowth(const std::string& text, std::size_t original_size, std::size_t length,
-                  std::size_t value_size) {
-  return text.size() - length + value_size <= original_size + kMaxExpansionGrowth;
-}
-
-// A value that is unset or holds only white space does not exist.
-std::optional<std::string> EnvValue(Context& ctx, const std::string& name) {
-  std::string value = os::GetEnv(name);
-  if (!IsEmpty(value)) return value;
-  MSGSTOP(ctx, name, "Variable does not exist");
-  return std::nullopt;
-}
-
-// %NAME% references. False when it stopped on a failure; `replacements`
-// and the growth over `original_size` count towards the bounds shared with
-// the dollar pass.
-bool ExpandPercent(Context& ctx, std::string& text, std::size_t original_size,
-                   int& replacements) {
-  std::size_t pos = 0;
-  while (replacements < kMaxReplacements) {
-    const std::size_t open = text.find('%', pos);
-    if (open == std::string::npos) return true;
-    const std::size_t close = text.find('%', open + 1);
-    if (close == std::string::npos) {
-      MSGSTOP(ctx, text, "Wrong line in ini");
-      return false;
-    }
-    std::optional<std::string> value = EnvValue(ctx, text.substr(open + 1, close - open - 1));
-    if (!value) return false;
-    if (!WithinGrowth(text, original_size, close - open + 1, value->size())) return false;
-    text.replace(open, close - open + 1, *value);
-    ++replacements;
-    pos = open;  // the inserted value is searched too
-  }
-  return false;
-}
-
-void ExpandDollar(Context& ctx, std::string& text, std::size_t original_size,
-                  int& replacements) {
-  std::size_t pos = 0;
-  while (replacements < kMaxReplacements) {
-    const std::size_t dollar = text.find('$', pos);
-    if (dollar == std::string::npos) return;
-    const std::string name = DollarName(text, dollar, kEnvTerminators);
-    std::optional<std::string> value = EnvValue(ctx, name);
-    if (!value) return;
-    if (!WithinGrowth(text, original_size, name.size() + 1, value->size())) return;
-    text.replace(dollar, name.size() + 1, *value);
-    ++replacements;
-    pos = dollar + 1;
-  }
-}
 
 // True when the reference whose name starts at `start` names `name`: the
 // text there is the name, and a terminator or the end of the text follows.
@@ -99,19 +31,6 @@ const std::pair<std::string, std::string>* VariableAt(const ProjectVariables& va
   }
   return nullptr;
 }
-
-}  // namespace
-
-std::string ENVVARSTRAN(Context& ctx, std::string_view text_in) {
-  std::string text(text_in);
-  int replacements = 0;
-  if (ExpandPercent(ctx, text, text_in.size(), replacements)) {
-    ExpandDollar(ctx, text, text_in.size(), replacements);
-  }
-  return text;
-}
-
-namespace {
 
 // Project references replaced by their values, or (`script`) by the build
 // script's references to them.

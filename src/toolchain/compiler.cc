@@ -1,6 +1,5 @@
 #include "toolchain/compiler.h"
 
-#include "config/settings.h"
 #include "os/os.h"
 #include "util/strings.h"
 
@@ -102,9 +101,8 @@ void CopyIfGiven(std::string& field, const char* column) {
   if (*column != '\0') field = column;
 }
 
-void CopyRow(HCompiler& comp, const CompilerRow& row, const Settings& settings) {
-  comp.cPathHrbLib =
-      HarbourLibraryDirectory(row, settings.cHrbPath, Column(row, kColHrbLibSub)[0]);
+void CopyRow(HCompiler& comp, const CompilerRow& row, const std::string& cHrbPath) {
+  comp.cPathHrbLib = HarbourLibraryDirectory(row, cHrbPath, Column(row, kColHrbLibSub)[0]);
   comp.cFlags = Column(row, kColFlags);
   comp.cLinkFlagsGui = Column(row, kColLinkFlagsGui);
   comp.cLinkFlagsCons = Column(row, kColLinkFlagsCons);
@@ -148,9 +146,8 @@ std::string HarbourWindowsFlags(const std::string& prefix) {
 
 bool TakesToolPrefix(const std::string& family) { return family == "mingw" || family == "gcc"; }
 
-void UseToolPrefix(HCompiler& comp, const Settings& settings) {
+void UseToolPrefix(HCompiler& comp, const Platform& host, const std::string& cHrbPath) {
   if (IsEmpty(comp.cToolPrefix)) return;
-  const Platform& host = settings.platform;
   for (std::string* command :
        {&comp.cCmdComp, &comp.cCmdRes, &comp.cCmdLinkLib, &comp.cCmdLinkExe}) {
     *command = Prefixed(*command, comp.cToolPrefix, host.cSep);
@@ -160,7 +157,7 @@ void UseToolPrefix(HCompiler& comp, const Settings& settings) {
   comp.cHrbTargetFlags = HarbourWindowsFlags(comp.cToolPrefix);
   if (!comp.lPathHrbLib) {
     comp.cPathHrbLib =
-        HarbourLibraryDirectory(*FindCompilerRow(comp.family), settings.cHrbPath, host.cSep);
+        HarbourLibraryDirectory(*FindCompilerRow(comp.family), cHrbPath, host.cSep);
   }
 }
 
@@ -188,12 +185,12 @@ const CompilerRow* FindCompilerRow(const std::string& key) {
 }
 
 HCompiler& CompilerRegistry::New(const std::string& id, const std::string& family,
-                                 const Settings& settings) {
+                                 const std::string& cHrbPath) {
   auto comp = std::make_unique<HCompiler>();
   comp->id = id;
   if (const CompilerRow* row = ChooseRow(id, family)) {
     comp->family = Column(*row, kColFamily);
-    CopyRow(*comp, *row, settings);
+    CopyRow(*comp, *row, cHrbPath);
   }
   aList.push_back(std::move(comp));
   return *aList.back();

@@ -9,11 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "config/platform.h"
+#include "os/platform.h"
 
 namespace tolvex {
 
-struct Settings;
 
 using EnvPairs = std::vector<std::pair<std::string, std::string>>;
 
@@ -109,7 +108,7 @@ bool TakesToolPrefix(const std::string& family);
 // "{path}" with the host's separator; a mingw one on a Unix host builds for
 // Windows, with the Harbour libraries of the family under the Harbour root
 // (host separators) unless the file gave them.
-void UseToolPrefix(HCompiler& comp, const Settings& settings);
+void UseToolPrefix(HCompiler& comp, const Platform& host, const std::string& cHrbPath);
 // The platform the compiler's programs run on: oTarget, or the host.
 const Platform& TargetPlatform(const HCompiler& comp, const Platform& host);
 // The row whose files the tool check and discovery look for: the id's, or
@@ -124,9 +123,10 @@ std::string CompilerExecutable(const HCompiler& comp, const CompilerRow& row,
 class CompilerRegistry {
  public:
   // New(id, family): fills the fields from the built-in row chosen by family,
-  // then by id, and appends the compiler to aList.
+  // then by id (the Harbour libraries under the Harbour root cHrbPath), and
+  // appends the compiler to aList.
   HCompiler& New(const std::string& id, const std::string& family,
-                 const Settings& settings);
+                 const std::string& cHrbPath);
 
   HCompiler* FindById(const std::string& id) const;
   HCompiler* FirstWithPath() const;  // first compiler whose cPath is not empty

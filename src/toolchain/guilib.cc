@@ -1,23 +1,11 @@
 #include "toolchain/guilib.h"
 
-#include "config/context.h"
-#include "project/variables.h"
-#include "util/strings.h"
-
 namespace tolvex {
 
 namespace {
 
 const char kWendixId[] = "wendix";
 const char kWendixLibs[] = "wendix wdmarkup wdutil";
-
-// At load an empty include or library directory lies below the root.
-void DeriveFromRoot(Settings& settings) {
-  if (IsEmpty(settings.cGuiPath)) return;
-  const std::string root = settings.cGuiPath + settings.platform.cSep;
-  if (IsEmpty(settings.cGuiIncPath)) settings.cGuiIncPath = root + "include";
-  if (IsEmpty(settings.cGuiLibPath)) settings.cGuiLibPath = root + "lib";
-}
 
 }  // namespace
 
@@ -34,17 +22,6 @@ HGuilib* GuilibRegistry::FindById(const std::string& id) const {
     if (lib->id == id) return lib.get();
   }
   return nullptr;
-}
-
-void ActivateGuilib(Context& ctx, const HGuilib& lib, bool at_load) {
-  Settings& settings = ctx.settings;
-  settings.cGuiId = lib.id;
-  // In this order, so that messages about missing variables come root first.
-  settings.cGuiPath = ENVVARSTRAN(ctx, lib.cPath);
-  settings.cGuiIncPath = ENVVARSTRAN(ctx, lib.cPathInc);
-  settings.cGuiLibPath = ENVVARSTRAN(ctx, lib.cPathLib);
-  settings.cGuiLibs = lib.cLibs;
-  if (at_load) DeriveFromRoot(settings);
 }
 
 }  // namespace tolvex

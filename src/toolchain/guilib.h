@@ -1,4 +1,4 @@
-// The GUI libraries of this run and the activation of one of them.
+// The GUI libraries of this run.
 #pragma once
 
 #include <memory>
@@ -6,8 +6,6 @@
 #include <vector>
 
 namespace tolvex {
-
-struct Context;
 
 class HGuilib {
  public:
@@ -25,9 +23,5 @@ class GuilibRegistry {
 
   std::vector<std::unique_ptr<HGuilib>> aList;
 };
-
-// Copies the library's values into the global settings. `at_load` also
-// derives the include and library directories from the root when empty.
-void ActivateGuilib(Context& ctx, const HGuilib& lib, bool at_load);
 
 }  // namespace tolvex

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "config/platform.h"
+#include "os/platform.h"
 
 namespace tolvex {
 

@@ -209,7 +209,7 @@ TEST_F(WriteIniTest, MarksOnlyTheFirstChange) {
   Context c(Platform::Windows(), quiet);
   c.settings.cHrbBinPath = "C:\\hb\\bin";
   c.settings.cGuiPath = "C:\\wx";
-  HCompiler& comp = c.compilers.New("bcc", "", c.settings);
+  HCompiler& comp = c.compilers.New("bcc", "", c.settings.cHrbPath);
   comp.cPath = "C:\\bcc";
   comp.cFlags = " ";
   comp.lPathHrbLib = comp.lLinkFlagsGui = comp.lLinkFlagsCons = true;
@@ -233,7 +233,7 @@ TEST(IniText, WritesEnvironmentPairsAndOptionalLibrariesAsHeld) {
   CapturedConsole console;
   Context c(Platform::Unix(), console);
   c.guilibs.New("wendix");
-  HCompiler& comp = c.compilers.New("own", "", c.settings);
+  HCompiler& comp = c.compilers.New("own", "", c.settings.cHrbPath);
   comp.aEnv = {{"PATH", "/a=b"}, {"LIB", ""}};
   comp.cSysLibsNoMt = "nomt";
   c.settings.lViewProgress = false;

@@ -41,7 +41,7 @@ TEST(SplitResponseText, CutsAtSingleSpacesUpToTheFirstEmptyPiece) {
 class OptionsTest : public ::testing::Test {
  protected:
   OptionsTest() {
-    for (const char* id : {"bcc", "mingw", "own"}) ctx.compilers.New(id, "", ctx.settings);
+    for (const char* id : {"bcc", "mingw", "own"}) ctx.compilers.New(id, "", ctx.settings.cHrbPath);
     ctx.guilibs.New("wendix");
     ctx.guilibs.New("other");
   }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "config/context.h"
+#include "engine/build.h"
 #include "project/project.h"
 #include "toolchain/compiler.h"
 #include "util/paths.h"
@@ -37,7 +38,7 @@ class BuildTest : public ::testing::Test {
   // A compiler of the family's row with its directories in the temporary
   // directory: <id>/bin and hb/lib/<id>.
   HCompiler& Compiler(const std::string& id, const std::string& family = "") {
-    HCompiler& comp = ctx.compilers.New(id, family, ctx.settings);
+    HCompiler& comp = ctx.compilers.New(id, family, ctx.settings.cHrbPath);
     comp.cPath = P(id + "/bin");
     comp.cPathHrbLib = P("hb/lib/" + id);
     return comp;

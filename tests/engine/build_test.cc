@@ -16,7 +16,7 @@ TEST_F(BuildTest, FailedToolCheckIsShownAndTheBuildGoesOn) {
   InstallTools(bcc, "bcc32.exe", "hbvm.lib", "wendix.lib");
   os::RemoveFile("hb\\include\\hbsetup.ch");
   ctx.settings.lCreateScr = true;
-  Project(bcc, {"main.prg"})->Build(ctx, false);
+  Build(ctx, *Project(bcc, {"main.prg"}), false);
   EXPECT_EQ(console.text,
             "\r\nWrong options\r\nEmpty or wrong harbour include path\r\nCheck your tolvex.ini" +
                 std::string(kSummaryGui));
@@ -30,7 +30,7 @@ TEST_F(BuildTest, GuiLibraryProblemIsNotShownWhenAGtLibrarySwitchedTheLibraryOff
   ctx.settings.lCreateScr = true;
   auto project = Project(bcc, {"main.prg"});
   project->cGtLib = "gtwvt";
-  project->Build(ctx, false);
+  Build(ctx, *project, false);
   EXPECT_EQ(console.text, "Harbour: Yes Guilib: No BuildRes: No GuiFlags: Yes Mt mode:No\r\n");
 }
 
@@ -40,7 +40,7 @@ TEST_F(BuildTest, CompilerEnvironmentIsSetForTheBuildAndRestoredAfter) {
   HCompiler& bcc = Compiler("bcc");
   bcc.aEnv = {{"TOLVEX_ENV_A", "during"}, {"TOLVEX_ENV_B", "during"}, {"TOLVEX_ENV_A", "again"}};
   ctx.settings.lCreateScr = true;
-  Project(bcc, {"a.c"})->Build(ctx, false);
+  Build(ctx, *Project(bcc, {"a.c"}), false);
   EXPECT_EQ(os::GetEnv("TOLVEX_ENV_A"), "before");
   EXPECT_FALSE(os::IsEnvSet("TOLVEX_ENV_B")) << "a variable that was empty is unset";
   EXPECT_TRUE(StartsWith(Script(),
@@ -53,7 +53,7 @@ TEST_F(BuildTest, MicrosoftCompilerWithoutEnvironmentIsNoted) {
   ctx.settings.lCreateScr = true;
   auto project = Project(Compiler("msvc"), {"a.c"});
   project->lGuiLib = false;
-  project->Build(ctx, false);
+  Build(ctx, *project, false);
   EXPECT_NE(console.text.find("Error: Environment variables are absent in tolvex.ini\r\n"
                               "Harbour: No"),
             std::string::npos);
@@ -64,7 +64,7 @@ TEST_F(BuildTest, WrongSourceExtensionStopsBeforeAnyTool) {
   HCompiler& bcc = Compiler("bcc");
   InstallTools(bcc, "bcc32.exe", "hbvm.lib", "wendix.lib");
   ctx.settings.lCreateScr = true;
-  Project(bcc, {"main.prg", "lib\\lib.a", "x.c"})->Build(ctx, false);
+  Build(ctx, *Project(bcc, {"main.prg", "lib\\lib.a", "x.c"}), false);
   EXPECT_EQ(console.text, "\r\nlib.a\r\nWrong source file extention");
   EXPECT_TRUE(ctx.failed);
   EXPECT_FALSE(os::FileExists("_wdprj.bat"));
@@ -74,7 +74,7 @@ TEST_F(BuildTest, ExtensionsAreComparedInLowerCase) {
   HCompiler& bcc = Compiler("bcc");
   ctx.settings.lCreateScr = true;
   auto project = Project(bcc, {"MAIN.PRG", "X.C", "Y.CPP", "Z.RC", "ready.OBJ"});
-  project->Build(ctx, false);
+  Build(ctx, *project, false);
   EXPECT_FALSE(ctx.failed);
   EXPECT_NE(Script().find(" MAIN.obj X.obj Y.obj ready.OBJ, MAIN.exe"), std::string::npos)
       << Script();
@@ -91,17 +91,17 @@ TEST_F(BuildTest, CleanDeletesGeneratedFilesObjectsAndOutputButNoInput) {
   project->cObjPath = "obj";
   project->cOutPath = "out";
   project->cOutName = "prog";
-  project->Build(ctx, true);
+  Build(ctx, *project, true);
   for (const char* file : kept) EXPECT_TRUE(os::FileExists(file)) << file;
   for (const char* file : erased) EXPECT_FALSE(os::FileExists(file)) << file;
   EXPECT_EQ(console.text, "\r\nCleaned");
 }
 
 TEST_F(BuildTest, CleanCreatesTheObjectDirectory) {
-  Project(Compiler("bcc"), {"a.c"})->Build(ctx, true);
+  Build(ctx, *Project(Compiler("bcc"), {"a.c"}), true);
   auto project = Project(Compiler("bcc"), {"a.c"});
   project->cObjPath = "build/obj";
-  project->Build(ctx, true);
+  Build(ctx, *project, true);
   EXPECT_TRUE(os::IsDirectory("build\\obj\\bcc"));
   EXPECT_EQ(console.text, "\r\nCleaned\r\nCleaned");
 }
@@ -110,7 +110,7 @@ TEST_F(BuildTest, OutputDirectoryIsCreatedWithPlatformSeparators) {
   ctx.settings.lCreateScr = true;
   auto project = Project(Compiler("bcc"), {"a.c"});
   project->cOutPath = "out/bin";
-  project->Build(ctx, false);
+  Build(ctx, *project, false);
   EXPECT_EQ(project->cOutPath, "out\\bin");
   EXPECT_TRUE(os::IsDirectory("out\\bin"));
 }
@@ -118,7 +118,7 @@ TEST_F(BuildTest, OutputDirectoryIsCreatedWithPlatformSeparators) {
 TEST_F(BuildTest, HarbourCompilerThatDoesNotStart) {
   HCompiler& bcc = Compiler("bcc");
   InstallTools(bcc, "bcc32.exe", "hbvm.lib", "wendix.lib");
-  Project(bcc, {"main.prg", "b.prg"})->Build(ctx, false);
+  Build(ctx, *Project(bcc, {"main.prg", "b.prg"}), false);
   EXPECT_EQ(console.text, std::string(kSummaryGui) +
                               "*** main.prg *** \r\n"
                               "> hb\\bin\\harbour -n -q -w -ihb\\include -igui\\include main.prg\r\n"
@@ -132,7 +132,7 @@ TEST_F(BuildTest, CCompilerThatDoesNotStart) {
   InstallTools(bcc, "bcc32.exe", "hbvm.lib", "wendix.lib");
   auto project = Project(bcc, {"a.c", "b.c"});
   project->lGuiLib = false;
-  project->Build(ctx, false);
+  Build(ctx, *project, false);
   EXPECT_EQ(console.text,
             "Harbour: No Guilib: No BuildRes: No GuiFlags: No Mt mode:No\r\n"
             "*** a.c *** \r\n"
@@ -145,7 +145,7 @@ TEST_F(BuildTest, CCompilerThatDoesNotStart) {
 TEST_F(BuildTest, ProjectWithoutCompilerIsRefused) {
   WdProject project;
   project.aFiles.push_back({"a.c", std::nullopt});
-  project.Build(ctx, false);
+  Build(ctx, project, false);
   EXPECT_EQ(console.text, "\r\nError\r\nC compiler not found");
   EXPECT_TRUE(ctx.failed);
 }

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "config/platform.h"
-#include "util/command_words.h"
+#include "os/command_words.h"
+#include "os/platform.h"
 
 namespace tolvex {
 namespace {

@@ -18,9 +18,9 @@ class CrossBuildTest : public UnixBuildTest {
   void SetUp() override { ctx.settings.lCreateScr = true; }
 
   HCompiler& Cross() {
-    HCompiler& comp = ctx.compilers.New("win64", "mingw", ctx.settings);
+    HCompiler& comp = ctx.compilers.New("win64", "mingw", ctx.settings.cHrbPath);
     comp.cToolPrefix = "x86_64-w64-mingw32-";
-    UseToolPrefix(comp, ctx.settings);
+    UseToolPrefix(comp, ctx.settings.platform, ctx.settings.cHrbPath);
     comp.cPath = "/usr/bin";
     comp.cPathHrbLib = "hbwin/lib";
     return comp;
@@ -31,7 +31,7 @@ TEST_F(CrossBuildTest, GuiProgramWithManifestAndResource) {
   tmp.Write("gui/image/WindowsXP.Manifest", "");
   auto project = Project(Cross(), {"main.prg", "src/util.c", "res/app.rc"});
   project->cObjPath = "obj";
-  project->Build(ctx, false);
+  Build(ctx, *project, false);
   EXPECT_EQ(Script(),
             "export COMPILER='win64'\n"
             "mkdir -p obj/win64\n"
@@ -58,7 +58,7 @@ TEST_F(CrossBuildTest, MultithreadConsoleProgramWithGtAndLibraries) {
   project->lMt = true;
   project->cLibsPath = "lib";
   project->cLibsDop = "halves";
-  project->Build(ctx, false);
+  Build(ctx, *project, false);
   EXPECT_TRUE(EndsWith(Script(),
                        "/usr/bin/x86_64-w64-mingw32-gcc -Wall -omain.exe  main.o  -Lhbwin/lib -L. "
                        "-Llib -Wl,--allow-multiple-definition -Wl,--start-group  -lgtcgi -lhbvmmt "
@@ -72,7 +72,7 @@ TEST_F(CrossBuildTest, MultithreadConsoleProgramWithGtAndLibraries) {
 TEST_F(CrossBuildTest, LibraryIsMadeByThePrefixedAr) {
   auto project = Project(Cross(), {"util.c"});
   project->lLib = true;
-  project->Build(ctx, false);
+  Build(ctx, *project, false);
   EXPECT_TRUE(EndsWith(Script(), "\n/usr/bin/x86_64-w64-mingw32-ar rc  ./libutil.a  util.o\n"))
       << Script();
 }
@@ -82,7 +82,7 @@ TEST_F(CrossBuildTest, LauncherGoesBeforeThePrefixedCompiler) {
   comp.cLauncher = "ccache";
   auto project = Project(comp, {"util.c"});
   project->lLib = true;
-  project->Build(ctx, false);
+  Build(ctx, *project, false);
   EXPECT_NE(Script().find("\nccache /usr/bin/x86_64-w64-mingw32-gcc -c -Wall -Ihb/include -I. "
                           "-outil.o util.c\n"),
             std::string::npos)
@@ -94,11 +94,11 @@ TEST_F(CrossBuildTest, ToolCheckLooksForThePrefixedCompiler) {
   HCompiler& comp = Cross();
   comp.cPath = "cross/bin";
   InstallTools(comp, "x86_64-w64-mingw32-gcc", "libhbvm.a", "libwendix.a");
-  Project(comp, {"main.prg"})->Build(ctx, false);
+  Build(ctx, *Project(comp, {"main.prg"}), false);
   EXPECT_EQ(console.text.find("Wrong options"), std::string::npos) << console.text;
   os::RemoveFile("cross/bin/x86_64-w64-mingw32-gcc");
   console.text.clear();
-  Project(comp, {"main.prg"})->Build(ctx, false);
+  Build(ctx, *Project(comp, {"main.prg"}), false);
   EXPECT_TRUE(StartsWith(console.text,
                          "\nWrong options\nEmpty or wrong win64 path\nCheck your tolvex.ini"))
       << console.text;

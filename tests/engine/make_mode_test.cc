@@ -494,6 +494,26 @@ TEST_F(MakeModeTest, AFailedLibrarySubProjectLeavesNoOldLibrary) {
   EXPECT_FALSE(os::FileExists("libl.a"));
 }
 
+// A library the librarian wrote but rejected (exit status 1) is no output
+// of this build either: the parent must not link it.
+TEST_F(MakeModeTest, ALibraryTheLibrarianRejectedIsRemoved) {
+  comp.cBinLib = "lib{l}.a";
+  comp.cCmdLinkLib = "ar {out}{objs}";
+  WriteOld("lib/l.c", "int l;\n");
+  auto project = App();
+  auto sub = Project(comp, {"lib/l.c"});
+  sub->lLib = true;
+  sub->lGuiLib = false;
+  sub->cOutName = "l";
+  project->aProjects.push_back(std::move(sub));
+  runner.Script("libl.a", {"ar: failed", 1});
+  EXPECT_EQ(Build(*project), (Titles{"l.c", "libl.a", "main.prg", "main.c", "util.c", "main"}));
+  EXPECT_TRUE(ctx.failed);
+  EXPECT_NE(console.text.find("=== Error. Can't create ./libl.a ==="), std::string::npos) << console.text;
+  EXPECT_EQ(console.text.find("Error..."), std::string::npos);
+  EXPECT_FALSE(os::FileExists("libl.a"));
+}
+
 // Each step's entry is in the log on the disk as soon as the step has
 // succeeded, so a build cut off later keeps what it finished.
 TEST_F(MakeModeTest, EachEntryIsWrittenAsItsStepSucceeds) {

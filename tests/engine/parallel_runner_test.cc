@@ -143,7 +143,7 @@ class Workspace {
     s.cHrbPath = "hb";
     s.cHrbBinPath = "hb/bin";
     s.cHrbIncPath = "hb/include";
-    HCompiler& comp = ctx_.compilers.New("cc", "", s);
+    HCompiler& comp = ctx_.compilers.New("cc", "", s.cHrbPath);
     comp.cCmdComp = "cc {f} -o{obj} {src}";
     comp.cFlags = "-c";
     comp.cObjExt = ".o";
@@ -413,7 +413,7 @@ TEST(ParallelRunnerOrderTest, AStepWritingAFileWaitsForTheEarlierStepsReadingIt)
   ChangeDir in(tmp.dir());
   CapturedConsole console;
   Context ctx(Platform::Unix(), console);
-  HCompiler& comp = ctx.compilers.New("cc", "", ctx.settings);
+  HCompiler& comp = ctx.compilers.New("cc", "", ctx.settings.cHrbPath);
   WdProject project;
   project.oComp = &comp;
   std::mutex mutex;

@@ -103,7 +103,7 @@ TEST_P(ScriptNamesTest, EveryNameWithMoreThanSafeCharactersIsQuotedForTheScripts
   for (const auto& source : GetParam().sources) files.push_back(source.first);
   auto project = Project(Compiler(GetParam().compiler), files);
   project->lGuiLib = false;
-  project->Build(ctx, false);
+  Build(ctx, *project, false);
   std::vector<std::string> lines = Split(Script(), '\n');
   ASSERT_GT(lines.size(), files.size()) << Script();
   const std::string line_end = GetParam().unix_rules ? "" : "\r";

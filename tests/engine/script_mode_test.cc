@@ -16,7 +16,7 @@ class ScriptModeTest : public BuildTest {
 
   // Builds the project and gives back the script's lines.
   std::vector<std::string> Lines(WdProject& project) {
-    project.Build(ctx, false);
+    Build(ctx, project, false);
     std::string script = Script();
     EXPECT_TRUE(EndsWith(script, ctx.platform().cLineEnd));
     std::vector<std::string> lines;
@@ -229,7 +229,7 @@ TEST_F(ScriptModeTest, GtLibrary) {
     console.text.clear();
     auto project = Project(Compiler("bcc"), {"main.prg"});
     project->cGtLib = c.gt;
-    project->Build(ctx, false);
+    Build(ctx, *project, false);
     EXPECT_EQ(project->cFlagsPrg, c.prg_flags);
     EXPECT_NE(console.text.find(std::string(c.summary) + "\r\n"), std::string::npos) << c.gt;
   }
@@ -253,7 +253,7 @@ TEST_F(ScriptModeTest, ResourcesFollowTheGtLibraryAndTheGuiLibrary) {
     auto project = Project(Compiler("mingw"), {"a.c", "app.rc"});
     project->cGtLib = c.gt;
     project->lGuiLib = c.gui;
-    const std::string script = (project->Build(ctx, false), Script());
+    const std::string script = (Build(ctx, *project, false), Script());
     EXPECT_EQ(script.find("windres wendix_xp.rc") != std::string::npos, c.manifest) << c.gt;
     EXPECT_EQ(script.find("windres app.rc app_rc.o") != std::string::npos, c.rc) << c.gt;
     EXPECT_EQ(script.find(" app_rc.o -L") != std::string::npos, c.rc) << c.gt;
@@ -332,7 +332,7 @@ TEST_F(ScriptModeTest, ProjectOfSubProjectsOnlyShowsNoSummary) {
   HCompiler& mingw = Compiler("mingw");
   auto project = Project(mingw, {});
   project->aProjects.push_back(Project(mingw, {"a.c"}));
-  project->Build(ctx, false);
+  Build(ctx, *project, false);
   EXPECT_EQ(console.text.find("Harbour:"), console.text.rfind("Harbour:"));
   EXPECT_EQ(Script().substr(0, 18), "set COMPILER=mingw");
 }
@@ -348,7 +348,7 @@ TEST_F(UnixScriptModeTest, ShellScriptWithExportLinesAndNoResources) {
   tmp.Write("gui\\image\\WindowsXP.Manifest", "");
   auto project = Project(gcc, {"main.prg", "app.rc"});
   project->lGuiLib = false;
-  project->Build(ctx, false);
+  Build(ctx, *project, false);
   const std::string script = Script();
   EXPECT_TRUE(StartsWith(script,
                          "export COMPILER='gcc'\nexport CFLAGS_X='it'\\''s here'\n"
@@ -367,7 +367,7 @@ TEST_F(UnixScriptModeTest, NamesWithBlanksQuotesOrBackQuotesAreQuoted) {
   project->cObjPath = "my obj";
   project->lGuiLib = false;
   project->lLib = true;
-  project->Build(ctx, false);
+  Build(ctx, *project, false);
   EXPECT_EQ(Script(),
             "export COMPILER='gcc'\n"
             "mkdir -p 'my obj/gcc'\n"
@@ -388,7 +388,7 @@ TEST_F(UnixScriptModeTest, LauncherGoesBeforeEveryCCompileOnly) {
   auto project = Project(gcc, {"main.prg", "util.c"});
   project->lGuiLib = false;
   project->lLib = true;
-  project->Build(ctx, false);
+  Build(ctx, *project, false);
   EXPECT_EQ(Script(),
             "export COMPILER='gcc'\n"
             "hb/bin/harbour -n -q -w -ihb/include main.prg\n"
@@ -404,7 +404,7 @@ TEST_F(UnixScriptModeTest, EmptyGuiDirectoriesBecomeDot) {
   ctx.settings.cGuiLibPath.clear();
   auto project = Project(Compiler("gcc"), {"main.prg"});
   project->cObjPath = "obj";
-  project->Build(ctx, false);
+  Build(ctx, *project, false);
   const std::string script = Script();
   EXPECT_NE(script.find("-Ihb/include -I. -oobj/gcc/main.o obj/gcc/main.c\n"), std::string::npos)
       << script;
@@ -415,7 +415,7 @@ TEST_F(UnixScriptModeTest, EmptyGuiDirectoriesBecomeDot) {
 TEST_F(UnixScriptModeTest, LibraryWithoutOutputPathLiesInTheCurrentDirectory) {
   auto project = Project(Compiler("gcc"), {"util.c"});
   project->lLib = true;
-  project->Build(ctx, false);
+  Build(ctx, *project, false);
   EXPECT_TRUE(EndsWith(Script(), "ar rc  ./libutil.a  util.o\n"));
 }
 
@@ -429,7 +429,7 @@ TEST_F(UnixScriptModeTest, LauncherAndNamesWithShellCharactersAreQuoted) {
   auto project = Project(gcc, {"a`id`.c"});
   project->lGuiLib = false;
   project->lLib = true;
-  project->Build(ctx, false);
+  Build(ctx, *project, false);
   EXPECT_EQ(Script(),
             "export COMPILER='gcc'\n"
             "'/opt/R&D/ccache' gcc -c -Ihb/include -I. -o'a`id`.o' 'a`id`.c'\n"

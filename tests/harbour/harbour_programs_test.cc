@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "harbour/harbour_sandbox.h"
-#include "util/command_words.h"
+#include "os/command_words.h"
 
 namespace tolvex::testing {
 namespace {

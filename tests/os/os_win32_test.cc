@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "config/platform.h"
 #include "os/interrupt_win32.h"
 #include "os/os.h"
+#include "os/platform.h"
 #include "process/console.h"
 #include "util/temp_dir.h"
 

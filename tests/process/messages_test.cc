@@ -34,6 +34,20 @@ TEST(Messages, LineEndComesBeforeTitleAndText) {
   }
 }
 
+// The stop message marks the run failed, so that the exit status agrees
+// with it; the same message where the run goes on, and an information, do not.
+TEST(Messages, OnlyTheStopMessageMarksTheRunFailed) {
+  Fixture stop(Platform::Windows()), shown(Platform::Windows()), info(Platform::Windows());
+  MSGSTOP(stop.ctx, "text", "Title");
+  ShowStopMessage(shown.ctx, "text", "Title");
+  MSGINFO(info.ctx, "text", "Title");
+  EXPECT_TRUE(stop.ctx.failed);
+  EXPECT_FALSE(shown.ctx.failed);
+  EXPECT_FALSE(info.ctx.failed);
+  EXPECT_EQ(shown.console.text, stop.console.text);
+  EXPECT_EQ(info.console.text, stop.console.text);
+}
+
 TEST(Messages, MessageWithoutTitleArgument) {
   Fixture f(Platform::Windows());
   MSGSTOP(f.ctx, "only");
@@ -60,22 +74,18 @@ TEST(Progress, LinesAndTitles) {
   for (const auto& c : cases) {
     Fixture f(Platform::Windows());
     f.ctx.settings.lQuiet = c.quiet;
-    std::string log;
-    SHOWPROGRESS(f.ctx, c.text, c.kind, c.title, log);
+    SHOWPROGRESS(f.ctx, c.text, c.kind, c.title);
     EXPECT_EQ(f.console.text, c.bytes) << c.text;
     EXPECT_EQ(f.console.pauses, 1) << c.text;
-    EXPECT_EQ(log, "");
   }
 }
 
 TEST(Progress, UnixLineEnd) {
   Fixture f(Platform::Unix());
-  std::string log = "kept";
-  SHOWPROGRESS(f.ctx, "x", kProgressResult, "T", log);
-  SHOWPROGRESS(f.ctx, "y", kProgressLine, "", log);
+  SHOWPROGRESS(f.ctx, "x", kProgressResult, "T");
+  SHOWPROGRESS(f.ctx, "y", kProgressLine, "");
   EXPECT_EQ(f.console.text, "*** T *** \n=== x ===\ny\n");
   EXPECT_EQ(f.console.pauses, 2);
-  EXPECT_EQ(log, "kept");
 }
 
 TEST(HasError, ErrorAsAWordOfItsOwn) {

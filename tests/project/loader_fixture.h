@@ -14,8 +14,8 @@ namespace tolvex::testing {
 class Loader {
  public:
   explicit Loader(const Platform& platform = Platform::Windows()) : ctx(platform, console) {
-    ctx.compilers.New("bcc", "bcc", ctx.settings).cPath = "C:\\bcc";
-    ctx.compilers.New("mingw", "mingw", ctx.settings).cPath = "C:\\mingw";
+    ctx.compilers.New("bcc", "bcc", ctx.settings.cHrbPath).cPath = "C:\\bcc";
+    ctx.compilers.New("mingw", "mingw", ctx.settings.cHrbPath).cPath = "C:\\mingw";
     ctx.guilibs.New("wendix").cPath = "C:\\wx";
     ctx.guilibs.New("other").cPath = "C:\\other";
   }

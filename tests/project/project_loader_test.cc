@@ -69,7 +69,7 @@ TEST(ProjectLoader, ConditionsAndSourcePathFollowTheUnixRules) {
 // so neither can pass for the other.
 TEST(ProjectLoader, ConditionsHoldForTheCompilersIdAndForItsFamily) {
   Loader loader(Platform::Unix());
-  loader.ctx.compilers.New("myid", "gcc", loader.ctx.settings).cPath = "/usr/bin";
+  loader.ctx.compilers.New("myid", "gcc", loader.ctx.settings.cHrbPath).cPath = "/usr/bin";
   auto prj = loader.Open({"{myid}id.c", "{gcc}family.c", "{!myid}not_id.c", "{!gcc}not_family.c",
                           "{mingw}other.c", "{!mingw}not_other.c", "{myid}{gcc}both.c",
                           "{gcc}{!myid}family_only.c"},

@@ -23,10 +23,10 @@ class ProjectNewTest : public ::testing::Test {
 };
 
 TEST_F(ProjectNewTest, TakesTheFirstCompilerWithADirectory) {
-  ctx.compilers.New("bcc", "", ctx.settings);
-  HCompiler& mingw = ctx.compilers.New("mingw", "", ctx.settings);
+  ctx.compilers.New("bcc", "", ctx.settings.cHrbPath);
+  HCompiler& mingw = ctx.compilers.New("mingw", "", ctx.settings.cHrbPath);
   mingw.cPath = "C:\\mingw\\bin";
-  ctx.compilers.New("msvc", "", ctx.settings).cPath = "C:\\vc";
+  ctx.compilers.New("msvc", "", ctx.settings.cHrbPath).cPath = "C:\\vc";
   auto project = WdProject::New(ctx, Files({"main.prg", "util.c"}));
   ASSERT_TRUE(project);
   EXPECT_EQ(project->oComp, &mingw);
@@ -36,14 +36,14 @@ TEST_F(ProjectNewTest, TakesTheFirstCompilerWithADirectory) {
 }
 
 TEST_F(ProjectNewTest, NoCompilerFoundStopsTheRun) {
-  ctx.compilers.New("bcc", "", ctx.settings);
+  ctx.compilers.New("bcc", "", ctx.settings.cHrbPath);
   EXPECT_FALSE(WdProject::New(ctx, Files({"a.c"})));
   EXPECT_EQ(console.text, "\r\nError\r\nC compiler not found");
   EXPECT_TRUE(ctx.failed);
 }
 
 TEST_F(ProjectNewTest, GivenCompilerIsTakenEvenWithoutADirectory) {
-  HCompiler& bcc = ctx.compilers.New("bcc", "", ctx.settings);
+  HCompiler& bcc = ctx.compilers.New("bcc", "", ctx.settings.cHrbPath);
   ProjectOptions options = Files({"a.c", "b.PRG"});
   options.compiler = &bcc;
   auto project = WdProject::New(ctx, options);
@@ -53,7 +53,7 @@ TEST_F(ProjectNewTest, GivenCompilerIsTakenEvenWithoutADirectory) {
 }
 
 TEST_F(ProjectNewTest, OutputNameSplitsIntoDirectoryAndName) {
-  HCompiler& bcc = ctx.compilers.New("bcc", "", ctx.settings);
+  HCompiler& bcc = ctx.compilers.New("bcc", "", ctx.settings.cHrbPath);
   struct Case {
     const char* out;
     const char* name;
@@ -75,7 +75,7 @@ TEST_F(ProjectNewTest, OutputNameSplitsIntoDirectoryAndName) {
 }
 
 TEST_F(ProjectNewTest, OptionsReachTheirFields) {
-  HCompiler& bcc = ctx.compilers.New("bcc", "", ctx.settings);
+  HCompiler& bcc = ctx.compilers.New("bcc", "", ctx.settings.cHrbPath);
   ProjectOptions options = Files({"a.c"});
   options.compiler = &bcc;
   options.gtLib = "gtwvt";

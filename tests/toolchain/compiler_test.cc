@@ -83,7 +83,7 @@ TEST(CompilerRegistry, NewChoosesTheRowByFamilyThenById) {
     Settings settings(Platform::Windows());
     settings.cHrbPath = c.hrb_path;
     CompilerRegistry registry;
-    HCompiler& comp = registry.New(c.id, c.family, settings);
+    HCompiler& comp = registry.New(c.id, c.family, settings.cHrbPath);
     SCOPED_TRACE(c.id + "/" + c.family);
     EXPECT_EQ(comp.id, c.id);
     EXPECT_EQ(comp.family, c.want_family);
@@ -103,7 +103,7 @@ TEST(CompilerRegistry, NewChoosesTheRowByFamilyThenById) {
 TEST(CompilerRegistry, NewCopiesTheColumnsOfTheRow) {
   Settings settings(Platform::Windows());
   CompilerRegistry registry;
-  HCompiler& bcc = registry.New("bcc", "", settings);
+  HCompiler& bcc = registry.New("bcc", "", settings.cHrbPath);
   EXPECT_EQ(bcc.cFlags, "-c -d -w -O2");
   EXPECT_EQ(bcc.cLinkFlagsGui, "-Gn -aa -Tpe c0w32.obj");
   EXPECT_EQ(bcc.cLinkFlagsCons, "-Gn -ap c0x32.obj");
@@ -113,11 +113,11 @@ TEST(CompilerRegistry, NewCopiesTheColumnsOfTheRow) {
   EXPECT_EQ(bcc.cSysLibsMt, "cw32mt.lib");
   EXPECT_EQ(bcc.cSysLibsNoMt, "cw32.lib");
   EXPECT_EQ(bcc.cLibExt, ".obj");
-  HCompiler& gcc = registry.New("gcc", "", settings);
+  HCompiler& gcc = registry.New("gcc", "", settings.cHrbPath);
   EXPECT_EQ(gcc.cCmdRes, "");
   EXPECT_EQ(gcc.cSysLibs, "-lm -lz -lpcre -ldl");
   EXPECT_EQ(gcc.cLibExt, ".a");
-  HCompiler& msvc = registry.New("msvc", "", settings);
+  HCompiler& msvc = registry.New("msvc", "", settings.cHrbPath);
   EXPECT_EQ(msvc.cSysLibs,
             "user32.lib gdi32.lib comdlg32.lib shell32.lib comctl32.lib winspool.lib "
             "advapi32.lib winmm.lib ws2_32.lib iphlpapi.lib OleAut32.Lib Ole32.Lib");
@@ -129,9 +129,9 @@ TEST(CompilerRegistry, LookupsFindTheFirstMatch) {
   CompilerRegistry registry;
   EXPECT_EQ(registry.FindById("bcc"), nullptr);
   EXPECT_EQ(registry.FirstWithPath(), nullptr);
-  HCompiler& first = registry.New("bcc", "", settings);
-  HCompiler& second = registry.New("bcc", "", settings);
-  HCompiler& mingw = registry.New("mingw", "", settings);
+  HCompiler& first = registry.New("bcc", "", settings.cHrbPath);
+  HCompiler& second = registry.New("bcc", "", settings.cHrbPath);
+  HCompiler& mingw = registry.New("mingw", "", settings.cHrbPath);
   EXPECT_EQ(registry.FindById("bcc"), &first);
   EXPECT_EQ(registry.FindById("Bcc"), nullptr);
   second.cPath = " \t";  // blank counts as empty
@@ -171,7 +171,7 @@ TEST(CompilerRegistry, HarbourLibraryDirectoryIsTheOneThatHoldsHbvm) {
     settings.cHrbPath = tmp.dir() + "hb";
     CompilerRegistry registry;
     SCOPED_TRACE(c.family + " " + c.want);
-    EXPECT_EQ(registry.New(c.family, "", settings).cPathHrbLib, settings.cHrbPath + c.want);
+    EXPECT_EQ(registry.New(c.family, "", settings.cHrbPath).cPathHrbLib, settings.cHrbPath + c.want);
   }
 }
 

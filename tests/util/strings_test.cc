@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "config/platform.h"
+#include "os/platform.h"
 
 namespace tolvex {
 namespace {

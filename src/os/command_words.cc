@@ -1,4 +1,4 @@
-#include "util/command_words.h"
+#include "os/command_words.h"
 
 namespace tolvex {
 

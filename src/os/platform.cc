@@ -1,4 +1,4 @@
-#include "config/platform.h"
+#include "os/platform.h"
 
 namespace tolvex {
 
