@@ -15,11 +15,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# ctest runs the Windows test programs through Wine. Building alone does
-# not need it.
+# ctest runs the Windows test programs through Wine, by way of a script
+# that tries again a start Wine failed before the program ran. Building
+# alone does not need it.
 find_program(TOLVEX_WINE NAMES wine wine64)
 if(TOLVEX_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${TOLVEX_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR /bin/sh ${CMAKE_CURRENT_LIST_DIR}/wine-start.sh ${TOLVEX_WINE})
 else()
   message(STATUS "Wine not found: the Windows tests can be built but ctest cannot run them")
 endif()
