@@ -10,6 +10,8 @@
 
 #include "config/context.h"
 #include "engine/build.h"
+#include "engine/command_runner.h"
+#include "engine/disk.h"
 #include "project/project.h"
 #include "toolchain/compiler.h"
 #include "util/paths.h"
@@ -77,6 +79,23 @@ class BuildTest : public ::testing::Test {
     tmp.Write(comp.cPathHrbLib + ctx.platform().cSep + vm_lib, "");
   }
 
+  // Builds the project as the run's mode says, or with `clean` cleans it;
+  // the outcome is kept for failed().
+  Outcome Build(Context& context, const WdProject& project, bool clean = false) {
+    if (clean) context.settings.mode = RunMode::kClean;
+    outcome = tolvex::Build(context, project);
+    return outcome;
+  }
+  // The same through the given runner (a recording one), one job unless
+  // the options say more.
+  Outcome BuildProject(Context& context, const WdProject& project, CommandRunner& runner,
+                       bool clean, BuildOptions options = {}) {
+    if (clean) context.settings.mode = RunMode::kClean;
+    outcome = BuildWith(context, project, runner, options, disk);
+    return outcome;
+  }
+  bool failed() const { return outcome != Outcome::kSucceeded; }
+
   std::string Script() const { return ReadWholeFile(ScriptName()); }
   std::string ScriptName() const { return ctx.platform().lUnix ? "_wdprj.sh" : "_wdprj.bat"; }
 
@@ -84,6 +103,8 @@ class BuildTest : public ::testing::Test {
   ChangeDir cd{tmp.dir()};
   CapturedConsole console;
   Context ctx;
+  RealDisk disk;
+  Outcome outcome = Outcome::kSucceeded;
 };
 
 class UnixBuildTest : public BuildTest {
