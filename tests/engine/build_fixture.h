@@ -20,6 +20,21 @@
 
 namespace tolvex::testing {
 
+// The real disk, with the files the builder writes and removes recorded.
+class RecordingDisk : public RealDisk {
+ public:
+  bool WriteFile(const std::string& path, std::string_view text) override {
+    writes.push_back(path);
+    return RealDisk::WriteFile(path, text);
+  }
+  void RemoveFile(const std::string& path) override {
+    removals.push_back(path);
+    RealDisk::RemoveFile(path);
+  }
+  std::vector<std::string> writes;
+  std::vector<std::string> removals;
+};
+
 class BuildTest : public ::testing::Test {
  protected:
   explicit BuildTest(const Platform& platform = Platform::Windows())
@@ -103,7 +118,7 @@ class BuildTest : public ::testing::Test {
   ChangeDir cd{tmp.dir()};
   CapturedConsole console;
   Context ctx;
-  RealDisk disk;
+  RecordingDisk disk;
   Outcome outcome = Outcome::kSucceeded;
 };
 

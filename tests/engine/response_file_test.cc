@@ -104,6 +104,20 @@ INSTANTIATE_TEST_SUITE_P(
       return info.param.compiler + (info.param.library ? "Library" : "Program");
     });
 
+// The builder writes the response file before the link and erases it at
+// the project's end, through the disk it is given, after the old output.
+TEST_F(BuildTest, TheResponseFileGoesThroughTheDisk) {
+  HCompiler& comp = Compiler("mingw");
+  auto project = Project(comp, ManyObjects(comp.cObjExt));
+  project->lGuiLib = false;
+  project->cOutName = "main";
+  RecordingRunner runner;
+  BuildProject(ctx, *project, runner, false, SmallLimit());
+  EXPECT_EQ(disk.writes, (std::vector<std::string>{"main_objs.rsp"}));
+  EXPECT_EQ(disk.removals, (std::vector<std::string>{"main.exe", "main_objs.rsp"}));
+  EXPECT_FALSE(failed()) << console.text.substr(0, 400);
+}
+
 // A -jobs build runs the same long form as the serial build.
 TEST_F(BuildTest, ParallelLinkTooLongForTheSystemGoesThroughTheResponseFile) {
   HCompiler& comp = Compiler("mingw");
