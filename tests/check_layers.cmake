@@ -1,5 +1,7 @@
 # Fails, naming each include, when a file of src/ includes a header of a room
-# above its own. The order of the rooms is the "Layers:" line of src/README.md.
+# above its own, or declares a type that a room above its own defines (a
+# forward declaration names that room as surely as an include does). The
+# order of the rooms is the "Layers:" line of src/README.md.
 # Run as: cmake -DSOURCE_DIR=<repository> -P check_layers.cmake
 file(STRINGS "${SOURCE_DIR}/src/README.md" layers_line REGEX "^Layers: ")
 if(NOT layers_line)
@@ -11,6 +13,19 @@ string(REGEX REPLACE " +" ";" layers "${layers}")
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/src/*.h" "${SOURCE_DIR}/src/*.cc")
 list(SORT sources)
 set(faults 0)
+
+# The room that defines each class or struct of src/ ("class Name {",
+# "struct Name : Base {").
+set(type_definition "^[ \t]*(class|struct)[ \t]+([A-Za-z_][A-Za-z0-9_]*)[ \t]*(final[ \t]*)?[:{]")
+foreach(source ${sources})
+  string(REGEX REPLACE "^src/([^/]+)/.*" "\\1" room "${source}")
+  file(STRINGS "${SOURCE_DIR}/${source}" definitions REGEX "${type_definition}")
+  foreach(definition ${definitions})
+    string(REGEX REPLACE "${type_definition}.*" "\\2" type "${definition}")
+    set(room_of_${type} "${room}")
+  endforeach()
+endforeach()
+
 foreach(source ${sources})
   string(REGEX REPLACE "^src/([^/]+)/.*" "\\1" room "${source}")
   list(FIND layers "${room}" room_level)
@@ -29,7 +44,21 @@ foreach(source ${sources})
       math(EXPR faults "${faults} + 1")
     endif()
   endforeach()
+  set(forward_declaration "^[ \t]*(class|struct)[ \t]+([A-Za-z_][A-Za-z0-9_]*)[ \t]*;")
+  file(STRINGS "${SOURCE_DIR}/${source}" declarations REGEX "${forward_declaration}")
+  foreach(declaration ${declarations})
+    string(REGEX REPLACE "${forward_declaration}.*" "\\2" type "${declaration}")
+    if(NOT DEFINED room_of_${type})
+      continue()
+    endif()
+    list(FIND layers "${room_of_${type}}" defined_level)
+    if(defined_level GREATER room_level)
+      string(STRIP "${declaration}" declaration)
+      message(SEND_ERROR "${source}: ${declaration} names a type of ${room_of_${type}}, above ${room}")
+      math(EXPR faults "${faults} + 1")
+    endif()
+  endforeach()
 endforeach()
 if(faults GREATER 0)
-  message(FATAL_ERROR "${faults} include(s) point up; the order is in src/README.md")
+  message(FATAL_ERROR "${faults} include(s) or declaration(s) point up; the order is in src/README.md")
 endif()

@@ -63,14 +63,6 @@ Value* OrderedMap<Value>::Find(const std::string& key) {
   return const_cast<Value*>(std::as_const(*this).Find(key));
 }
 
-template <typename Value>
-std::vector<std::string> OrderedMap<Value>::Keys() const {
-  std::vector<std::string> keys;
-  keys.reserve(entries_.size());
-  for (const auto& entry : entries_) keys.push_back(entry.first);
-  return keys;
-}
-
 template class OrderedMap<std::string>;
 template class OrderedMap<IniSection>;
 

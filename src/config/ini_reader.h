@@ -15,10 +15,8 @@ class OrderedMap {
  public:
   // Stores under `key`; an existing key (exact match) keeps its position.
   void Set(const std::string& key, Value value);
-  bool Has(const std::string& key) const { return Find(key) != nullptr; }
   const Value* Find(const std::string& key) const;
   Value* Find(const std::string& key);
-  std::vector<std::string> Keys() const;
   bool Empty() const { return entries_.empty(); }
   void SetCaseInsensitive() { case_insensitive_ = true; }
   const std::vector<std::pair<std::string, Value>>& Entries() const { return entries_; }

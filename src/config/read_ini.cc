@@ -258,30 +258,24 @@ void DiscoverCompilers(Context& ctx) {
 
 }  // namespace
 
-void READINI(Context& ctx, const std::string& name) {
-  if (IsAbsolutePath(name, ctx.platform().lUnix)) {
-    LoadIni(ctx, name, os::FileExists(name));
-    return;
-  }
+bool READINI(Context& ctx, const std::string& name) {
+  if (IsAbsolutePath(name, ctx.platform().lUnix)) return LoadIni(ctx, name, os::FileExists(name));
   std::string in_current = CURRPATH() + name;
-  if (os::FileExists(in_current)) {
-    LoadIni(ctx, in_current, true);
-    return;
-  }
-  LoadIni(ctx, LocateIni(name, HostIniPlaces(ctx.platform())));
+  if (os::FileExists(in_current)) return LoadIni(ctx, in_current, true);
+  return LoadIni(ctx, LocateIni(name, HostIniPlaces(ctx.platform())));
 }
 
-void LoadIni(Context& ctx, const std::string& path, bool exists) {
-  LoadIni(ctx, IniLocation{exists ? path : std::string(), path});
+bool LoadIni(Context& ctx, const std::string& path, bool exists) {
+  return LoadIni(ctx, IniLocation{exists ? path : std::string(), path});
 }
 
-void LoadIni(Context& ctx, const IniLocation& location) {
+bool LoadIni(Context& ctx, const IniLocation& location) {
   std::optional<IniFile> ini;
   const std::string& read = location.read;
   if (!read.empty() && IsTooLargeToRead(read)) {
     // Neither read nor written back: the run stops.
     MSGSTOP(ctx, read, kTooLargeTitle);
-    return;
+    return false;
   }
   if (!read.empty()) {
     ini = INIREAD(read);
@@ -289,7 +283,7 @@ void LoadIni(Context& ctx, const IniLocation& location) {
   }
   ctx.settings.cIniPath = location.write;
   if (ini && !ini->Empty()) {
-    if (!ApplyFile(ctx, *ini)) return;  // refused: neither completed nor written back
+    if (!ApplyFile(ctx, *ini)) return false;  // refused: neither completed nor written back
   } else {
     FINDHARBOUR(ctx);
   }
@@ -298,6 +292,7 @@ void LoadIni(Context& ctx, const IniLocation& location) {
   DefaultCompilers(ctx);
   DiscoverCompilers(ctx);
   if (ISINIDATACHANGED(ctx)) WRITEINI(ctx);
+  return true;
 }
 
 void FINDHARBOUR(Context& ctx) {

@@ -10,14 +10,14 @@ struct IniLocation;
 
 // Loads `name` as it is when absolute; else finds it in the current
 // directory, then in the program's (or the user's: config/ini_location.h).
-// A file too large to be a configuration stops the run (ctx.failed) and
-// stays as it is.
-void READINI(Context& ctx, const std::string& name);
+// False when the run stops: a file too large to be a configuration (it
+// stays as it is), or a section it refuses.
+bool READINI(Context& ctx, const std::string& name);
 // Everything READINI does once the place is known: `path` becomes cIniPath,
 // and is read (and announced) when `exists`.
-void LoadIni(Context& ctx, const std::string& path, bool exists);
+bool LoadIni(Context& ctx, const std::string& path, bool exists);
 // The same for a file read in one place and written back in another.
-void LoadIni(Context& ctx, const IniLocation& location);
+bool LoadIni(Context& ctx, const IniLocation& location);
 void FINDHARBOUR(Context& ctx);
 
 }  // namespace tolvex

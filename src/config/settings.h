@@ -10,7 +10,10 @@
 
 namespace tolvex {
 
-class WdProject;
+// What the run does with the project, decided once by MAIN from the command
+// line: build it, write its build script (-creatscr), write its compilation
+// database (-compdb) or clean it (-clean).
+enum class RunMode { kBuild, kCreateScript, kCompDb, kClean };
 
 struct Settings {
   explicit Settings(const Platform& platform);
@@ -18,7 +21,6 @@ struct Settings {
   Platform platform;  // lUnix, separator, line end, cExeExt
 
   std::string cIniPath;
-  WdProject* oPrj = nullptr;
   bool lQuiet = false;
 
   std::string cHrbPath;
@@ -50,9 +52,9 @@ struct Settings {
   bool lViewProgress = true;
   std::string cViewExt;
 
-  bool lCreateScr = false;
-  // -compdb: the build writes compile_commands.json instead of running.
-  bool lCompDb = false;
+  RunMode mode = RunMode::kBuild;
+  // Create-script mode: the build's commands go into the build script.
+  bool lCreateScr() const { return mode == RunMode::kCreateScript; }
   std::string cScript;
   // The names of the variables the script sets, in the order it sets them.
   std::vector<std::string> aScriptVars;

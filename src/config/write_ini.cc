@@ -132,7 +132,7 @@ void WRITEINI(Context& ctx) {
   MakeUserConfigDirectory(ctx);
   // A link stays a link: the file it points to is the configuration.
   if (!os::ReplaceFileContent(ctx.settings.cIniPath, text, os::AtLink::kReplaceTarget)) {
-    ShowStopMessage(ctx, "Error. Can't write " + ctx.settings.cIniPath + ctx.platform().cLineEnd);
+    MSGSTOP(ctx, "Error. Can't write " + ctx.settings.cIniPath + ctx.platform().cLineEnd);
   }
 }
 

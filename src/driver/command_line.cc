@@ -119,7 +119,7 @@ bool ApplyFlagOption(Context& ctx, CommandLine& cl, std::string_view text) {
     cl.inc = true;
     cl.project.make = true;
   } else if (text == "compdb") {
-    ctx.settings.lCompDb = true;
+    cl.compdb = true;
   } else {
     return false;
   }
@@ -151,7 +151,7 @@ bool ApplyLateOption(Context& ctx, CommandLine& cl, std::string_view text) {
   } else if (StartsWith(text, "{")) {
     cl.keywords.push_back(Keyword(text));
   } else if (text == "creatscr") {
-    ctx.settings.lCreateScr = true;
+    cl.creatscr = true;
   } else if (StartsWith(text, "launcher=")) {
     ctx.settings.cLauncher = DROPQUOTES(text.substr(9));
   } else {

@@ -31,6 +31,8 @@ struct CommandLine {
   ProjectOptions project;
   HGuilib* guilib = nullptr;
   bool clean = false;
+  bool creatscr = false;
+  bool compdb = false;
   bool mt = false;
   bool open = false;
   // -inc: make mode for the build, a project file's and its sub-projects'

@@ -34,53 +34,66 @@ void SetMakeMode(WdProject& project) {
   for (const std::unique_ptr<WdProject>& sub : project.aProjects) SetMakeMode(*sub);
 }
 
+// The mode of the run, from the options that choose one: -clean over
+// -compdb (the database needs the names the build uses, not a script's
+// references) over -creatscr. A parallel build does without the progress
+// pauses.
+void DecideMode(Context& ctx, const CommandLine& cl) {
+  Settings& s = ctx.settings;
+  s.mode = cl.clean      ? RunMode::kClean
+           : cl.compdb   ? RunMode::kCompDb
+           : cl.creatscr ? RunMode::kCreateScript
+                         : RunMode::kBuild;
+  ctx.lPauses = !(s.mode == RunMode::kBuild && s.nJobs > 0);
+}
+
 // Creates the main project from a project file or from the files and
-// options, and builds it.
-void BuildMainProject(Context& ctx, CommandLine& cl) {
+// options, and builds it. False when the run failed.
+bool BuildMainProject(Context& ctx, CommandLine& cl) {
   const FileEntry* project_file = ChooseProjectFile(cl);
-  if (cl.open && project_file != nullptr && cl.project.files.size() == 1) return;
+  if (cl.open && project_file != nullptr && cl.project.files.size() == 1) return true;
   // Open takes a text with a line feed for the project's own lines, so such
   // a name (which a directory listing may give) would run as project lines.
   if (project_file != nullptr && project_file->path.find('\n') != std::string::npos) {
     MSGSTOP(ctx, project_file->path, "Wrong command line option");
-    return;
+    return false;
   }
   std::unique_ptr<WdProject> project =
       project_file != nullptr
           ? WdProject::Open(ctx, ProjectSource(std::string(project_file->path)),
                             cl.project.compiler, cl.keywords, cl.project.files, nullptr)
           : WdProject::New(ctx, cl.project);
-  if (project == nullptr) return;  // its message has marked the run failed
+  if (project == nullptr) return false;  // after its message
   if (cl.mt) project->lMt = true;
   if (cl.inc) SetMakeMode(*project);
-  ctx.settings.oPrj = project.get();
-  Build(ctx, *project, cl.clean);
-  ctx.settings.oPrj = nullptr;
+  const Outcome outcome = Build(ctx, *project);
+  // The projects' builds have ended as they do on every exit; the program
+  // now ends as the signal would have ended it.
+  if (outcome == Outcome::kInterrupted) os::ExitInterrupted();
+  return outcome == Outcome::kSucceeded;
 }
 
-void Run(Context& ctx, CommandLine& cl) {
-  if (!ExpandArguments(ctx, cl)) return;
-  READINI(ctx, cl.iniName);
-  if (ctx.failed) return;
-  if (!ApplyOptions(ctx, cl) || !CollectFiles(ctx, cl)) return;
-  // The database needs the names the build uses, not a script's references.
-  if (ctx.settings.lCompDb) ctx.settings.lCreateScr = false;
+bool Run(Context& ctx, CommandLine& cl) {
+  if (!ExpandArguments(ctx, cl)) return false;
+  if (!READINI(ctx, cl.iniName)) return false;
+  if (!ApplyOptions(ctx, cl) || !CollectFiles(ctx, cl)) return false;
+  DecideMode(ctx, cl);
   if (cl.project.files.empty()) {
     ctx.console.Write(UsageText(ctx.settings));
-    return;
+    return true;
   }
   if (cl.guilib != nullptr) ActivateGuilib(ctx, *cl.guilib, /*at_load=*/false);
-  BuildMainProject(ctx, cl);
+  return BuildMainProject(ctx, cl);
 }
 
 }  // namespace
 
+// The one place where the run's outcome becomes its exit status.
 int MAIN(Context& ctx, std::vector<std::string> arguments) {
-  ctx.settings.lCreateScr = false;
+  ctx.settings.mode = RunMode::kBuild;
   CommandLine cl;
   cl.arguments = std::move(arguments);
-  Run(ctx, cl);
-  return ctx.failed ? 1 : 0;
+  return Run(ctx, cl) ? 0 : 1;
 }
 
 }  // namespace tolvex

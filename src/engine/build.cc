@@ -1,27 +1,26 @@
-// The course of one build: flags from the GT library, the tool check, the
-// compiler's environment, sub-projects, directories, clean mode, the
-// phases, and the ending that restores, writes and erases.
+// The course of one build: the checks, the compiler's environment, the
+// sub-projects, the directories, then the project's plan handed to the
+// builder (or written into the compilation database, or cleaned), and on
+// every exit the same ending.
 #include "engine/build.h"
 
 #include <algorithm>
+#include <memory>
 
-#include "engine/build_run.h"
+#include "config/context.h"
 #include "engine/check_options.h"
+#include "engine/command_runner.h"
 #include "engine/compdb_writer.h"
-#include "engine/compile_phases.h"
 #include "engine/compiler_environment.h"
-#include "engine/link_phases.h"
+#include "engine/disk.h"
 #include "engine/make_state.h"
 #include "engine/output_file.h"
-#include "engine/parallel_runner.h"
-#include "engine/script_writer.h"
-#include "engine/serial_runner.h"
+#include "engine/plan.h"
 #include "engine/target_check.h"
-#include "config/context.h"
 #include "os/os.h"
+#include "process/environment_variables.h"
 #include "process/messages.h"
 #include "project/project.h"
-#include "project/variables.h"
 #include "util/paths.h"
 #include "util/strings.h"
 
@@ -29,75 +28,74 @@ namespace tolvex {
 
 namespace {
 
-constexpr const char kGuiGtLibs[] = "gttrm;gtwvt;gtxwc;gtwvg;gtwvw;gtwdx";
+// What the projects of one run share.
+struct Session {
+  Context& ctx;
+  CommandRunner& runner;
+  Disk& disk;
+  MakeState& make;
+  Builder& builder;
+  std::vector<CompileCommand> compdb;  // -compdb: every project's compiles so far
 
-void ApplyGtLibFlags(WdProject& project) {
-  project.lBuildRes = project.lGuiLib;
-  if (!IsEmpty(project.cGtLib)) {
-    project.lBuildRes = false;
-    if (project.cGtLib != "gtwdx") project.lGuiLib = false;
-    project.cFlagsPrg += " -d__" + Upper(project.cGtLib) + "__";
-    if (std::string_view(kGuiGtLibs).find(project.cGtLib) != std::string_view::npos) {
-      project.lGuiLinkFlag = true;
-    }
+  RunMode mode() const { return ctx.settings.mode; }
+};
+
+// Every exit of a project's build ends the same way: make mode's logs are
+// saved and their locks given up, the main project's compiler environment
+// is restored, and the erase list is erased.
+class ProjectEnding {
+ public:
+  explicit ProjectEnding(Session& session) : session_(session) {}
+  ~ProjectEnding() {
+    session_.make.Save();
+    RestoreEnvironment(saved_env);
+    for (const std::string& file : erase) session_.disk.RemoveFile(file);
   }
-  if (project.lGuiLib) project.lGuiLinkFlag = true;
-}
+  ProjectEnding(const ProjectEnding&) = delete;
+  ProjectEnding& operator=(const ProjectEnding&) = delete;
 
-// plain_c=on: a project without Harbour sources is a plain C program,
-// built without Harbour and without the GUI library.
-bool IsPlainC(const Context& ctx, const WdProject& project) {
-  return ctx.settings.lPlainC && !project.lHarbour;
-}
+  EnvPairs saved_env;
+  std::vector<std::string> erase;
+
+ private:
+  Session& session_;
+};
+
+// A console that shows nothing, and the run seen through it: -clean plans
+// the project only for the names of what a build makes, and says nothing
+// of the commands' environment references.
+class SilentConsole : public Console {
+ public:
+  void Write(std::string_view) override {}
+  void Pause() override {}
+};
+struct SilentConsoleHolder {
+  SilentConsole silent;
+};
+class QuietRun : private SilentConsoleHolder, public RunState {
+ public:
+  explicit QuietRun(Context& ctx) : RunState(silent), ctx_(ctx) {}
+  const Platform& platform() const override { return ctx_.platform(); }
+  bool quiet() const override { return true; }
+  std::string& script_text() override { return ctx_.script_text(); }
+  std::vector<std::string>& script_variables() override { return ctx_.script_variables(); }
+
+ private:
+  Context& ctx_;
+};
 
 // A GUI library problem does not matter to a build without the library.
-void CheckTools(Context& ctx, const WdProject& project) {
+// The build goes on after the message.
+void CheckTools(Context& ctx, const WdProject& project, const ProjectFlags& flags) {
   std::string message;
-  const int result = CHECKOPTIONS(ctx, project, message, !IsPlainC(ctx, project));
-  if (result == kCheckOk || (result == kCheckGuiLib && !project.lGuiLib)) return;
-  ShowStopMessage(ctx, message + ctx.platform().cLineEnd + "Check your tolvex.ini",
-                  "Wrong options");
-  FPATHS();
+  const bool plain_c = ctx.settings.lPlainC && !project.lHarbour;
+  const int result = CHECKOPTIONS(ctx, project, message, !plain_c);
+  if (result == kCheckOk || (result == kCheckGuiLib && !flags.lGuiLib)) return;
+  MSGSTOP(ctx, message + ctx.platform().cLineEnd + "Check your tolvex.ini", "Wrong options");
 }
 
-// "<objpath>/<compiler id>/", created when missing; "" without an objpath.
-std::string ObjectDirectory(const Context& ctx, const WdProject& project) {
-  const std::string dir = ObjectDirectoryName(ctx, project);
-  if (dir.empty()) return dir;
-  const std::string without_separator = dir.substr(0, dir.size() - 1);
-  if (!os::IsDirectory(without_separator)) os::MakeDirectories(without_separator);
-  return dir;
-}
-
-// What the build makes goes; a listed source stays, whatever its name.
-void Clean(BuildRun& run) {
-  const std::string& obj_ext = run.comp.cObjExt;
-  auto remove = [&run](const std::string& file) {
-    if (!IsListedSource(run.ctx, run.project, file)) os::RemoveFile(file);
-  };
-  for (const FileEntry& entry : run.project.aFiles) {
-    const std::string name = FileName(entry.path);
-    const std::string ext = Lower(FileExtension(entry.path));
-    if (ext == ".prg") remove(run.obj_dir + name + ".c");
-    if (ext != obj_ext) remove(run.obj_dir + name + obj_ext);
-  }
-  remove(run.obj_dir + kCommandLogName);
-  remove(run.obj_dir + kCommandLockName);
-  remove(OutputFile(run.ctx, run.project));
-  MSGINFO(run.ctx, "Cleaned");
-}
-
-void MakeOutputDirectory(const Context& ctx, WdProject& project) {
-  project.cOutPath = PS(project.cOutPath, ctx.platform());
-  if (!IsEmpty(project.cOutPath) && !os::IsDirectory(project.cOutPath)) {
-    os::MakeDirectories(project.cOutPath);
-  }
-}
-
-// The object and output directories, without their trailing separator.
-void NeedDirectories(BuildRun& run) {
-  if (!run.obj_dir.empty()) run.runner.NeedDirectory(run, DROPSLASH(run.obj_dir));
-  if (!IsEmpty(run.project.cOutPath)) run.runner.NeedDirectory(run, run.project.cOutPath);
+void MakeDirectory(const std::string& dir) {
+  if (!IsEmpty(dir) && !os::IsDirectory(dir)) os::MakeDirectories(dir);
 }
 
 bool CheckExtensions(Context& ctx, const WdProject& project) {
@@ -112,109 +110,127 @@ bool CheckExtensions(Context& ctx, const WdProject& project) {
 
 const char* YesNo(bool value) { return value ? "Yes" : "No"; }
 
-void ShowSummary(BuildRun& run) {
-  const WdProject& p = run.project;
-  run.Progress(std::string("Harbour: ") + YesNo(p.lHarbour) + " Guilib: " + YesNo(p.lGuiLib) +
-               " BuildRes: " + YesNo(p.lBuildRes) + " GuiFlags: " + YesNo(p.lGuiLinkFlag) +
-               " Mt mode:" + YesNo(p.lMt));
+void ShowSummary(Context& ctx, const WdProject& project, const ProjectFlags& flags) {
+  SHOWPROGRESS(ctx,
+               std::string("Harbour: ") + YesNo(project.lHarbour) + " Guilib: " +
+                   YesNo(flags.lGuiLib) + " BuildRes: " + YesNo(flags.lBuildRes) +
+                   " GuiFlags: " + YesNo(flags.lGuiLinkFlag) + " Mt mode:" + YesNo(project.lMt),
+               kProgressLine, {});
 }
 
-// The one place where a project's failure becomes the run's. A link that
-// ran has shown its own result line; "Error..." takes the place of a link
-// that a failed phase left out.
-void EndPhases(BuildRun& run) {
-  if (!run.failed) return;
-  if (!run.link_reached) run.Progress("Error...", kProgressResult);
-  run.ctx.failed = true;
+CommandStyle StyleOf(RunMode mode) {
+  if (mode == RunMode::kCreateScript) return CommandStyle::kScript;
+  if (mode == RunMode::kCompDb) return CommandStyle::kCompDb;
+  return CommandStyle::kRunner;
 }
 
-// The phases hand their steps to the runner in build order; a step after a
-// failed one is dropped, the link included.
-void RunPhases(BuildRun& run) {
-  HarbourPhase(run);
-  CPhase(run);
-  ManifestPhase(run);
-  ResourcePhase(run);
-  LinkPhase(run);
-  run.runner.Wait(run);
-  EndPhases(run);
+// What a build of the plan makes goes, make mode's log and lock with it,
+// and for each entry the generated C file and the object named after it,
+// as -clean has always removed them; a listed source stays, whatever its
+// name.
+void Clean(Session& s, const WdProject& project, const ProjectPlan& plan) {
+  auto remove = [&](const std::string& file) {
+    if (!IsListedSource(s.ctx, project, file)) s.disk.RemoveFile(file);
+  };
+  const std::string& obj_ext = project.oComp->cObjExt;
+  for (const FileEntry& entry : project.aFiles) {
+    const std::string name = FileName(entry.path);
+    const std::string ext = Lower(FileExtension(entry.path));
+    if (ext == ".prg") remove(plan.obj_dir + name + ".c");
+    if (ext != obj_ext) remove(plan.obj_dir + name + obj_ext);
+  }
+  for (const Step& step : plan.steps) {
+    for (const std::string& file : step.outputs) remove(file);
+    for (const std::string& file : step.temporary) remove(file);
+    for (const std::string& file : step.erase_when_reached) remove(file);
+    if (step.long_form) remove(step.long_form->file);
+  }
+  remove(plan.obj_dir + kCommandLogName);
+  remove(plan.obj_dir + kCommandLockName);
+  MSGINFO(s.ctx, "Cleaned");
 }
 
 // A sub-project that failed leaves no output from an earlier build, which
 // its parent would link as if it were this build's.
-void RemoveOutputOfFailedSub(BuildRun& run, bool lSub) {
-  if (lSub && run.failed) os::RemoveFile(OutputFile(run.ctx, run.project));
+void RemoveOutputOfFailed(Session& s, const WdProject& sub) {
+  if (sub.oComp && !sub.aFiles.empty()) s.disk.RemoveFile(OutputFile(s.ctx, sub));
 }
 
-void Finish(BuildRun& run, bool lSub) {
-  // The end of the project's use of its log, with or without make mode.
-  run.make->Save();
-  if (!lSub && !run.saved_env.empty()) RestoreEnvironment(run.saved_env);
-  run.runner.EndProject(run, lSub);
-  for (const std::string& file : run.erase) os::RemoveFile(file);
-}
-
-void BuildTree(Context& ctx, WdProject& project, StepRunner& runner, MakeState& make,
-               bool lClean, bool lSub) {
+Outcome BuildTree(Session& s, const WdProject& project, bool lSub) {
+  Context& ctx = s.ctx;
+  const bool clean = s.mode() == RunMode::kClean;
   if (!project.oComp) {
     MSGSTOP(ctx, "C compiler not found", "Error");
-    return;
+    return Outcome::kCheckFailed;
   }
-  if (!lSub && !lClean && !CheckTargets(ctx, project)) return;
-  BuildRun run(ctx, project, runner);
-  run.make = &make;
-  if (IsPlainC(ctx, project)) project.lGuiLib = false;
-  ApplyGtLibFlags(project);
-  if (!lSub && !lClean) CheckTools(ctx, project);
-  if (!lSub) SetCompilerEnvironment(run);
+  if (!lSub && !clean && !CheckTargets(ctx, project)) return Outcome::kCheckFailed;
+  const ProjectFlags flags = DeriveFlags(ctx, project);
+  if (!lSub && !clean) CheckTools(ctx, project, flags);
+  ProjectEnding ending(s);
+  if (!lSub) ending.saved_env = SetCompilerEnvironment(ctx, *project.oComp, s.runner, s.make);
+  Outcome outcome = Outcome::kSucceeded;
   for (const std::unique_ptr<WdProject>& sub : project.aProjects) {
-    BuildTree(ctx, *sub, runner, make, lClean, true);
+    const Outcome sub_outcome = BuildTree(s, *sub, true);
+    if (sub_outcome == Outcome::kInterrupted) return sub_outcome;
+    if (sub_outcome != Outcome::kSucceeded && !clean) RemoveOutputOfFailed(s, *sub);
+    outcome = Worse(outcome, sub_outcome);
   }
-  if (project.aFiles.empty()) return;
-  run.obj_dir = ObjectDirectory(ctx, project);
-  if (lClean) {
-    Clean(run);
-    return;
+  if (project.aFiles.empty()) return outcome;
+  const std::string obj_dir = ObjectDirectoryName(ctx, project);
+  if (!obj_dir.empty()) MakeDirectory(DROPSLASH(obj_dir));
+  if (clean) {
+    QuietRun quiet(ctx);
+    Clean(s, project,
+          PlanProject(ctx, quiet, project, CommandStyle::kRunner,
+                      ExpandToolDirectories(quiet, project)));
+    return outcome;
   }
-  MakeOutputDirectory(ctx, project);
-  if (!CheckExtensions(ctx, project)) return;
-  NeedDirectories(run);
-  run.comp_dir = ENVVARSTRAN(ctx, project.oComp->cPath);
-  run.hrb_lib_dir = ENVVARSTRAN(ctx, project.oComp->cPathHrbLib);
-  ShowSummary(run);
-  RunPhases(run);
-  RemoveOutputOfFailedSub(run, lSub);
-  Finish(run, lSub);
+  MakeDirectory(OutputDirectoryName(ctx, project));
+  if (!CheckExtensions(ctx, project)) return Worse(outcome, Outcome::kCheckFailed);
+  const ToolDirectories tools = ExpandToolDirectories(ctx, project);
+  ShowSummary(ctx, project, flags);
+  const ProjectPlan plan = PlanProject(ctx, ctx, project, StyleOf(s.mode()), tools);
+  if (s.mode() == RunMode::kCompDb) {
+    AddCompileCommands(plan, ctx.platform(), s.compdb);
+    return Worse(outcome, WriteCompDb(ctx, s.compdb) ? Outcome::kSucceeded : Outcome::kWriteFailed);
+  }
+  for (const std::string& dir : plan.directories) s.runner.NeedDirectory(dir);
+  Outcome built = s.builder.Build(plan, ending.erase);
+  if (built == Outcome::kInterrupted) return built;
+  if (!s.runner.EndProject()) built = Worse(built, Outcome::kWriteFailed);
+  return Worse(outcome, built);
 }
 
 }  // namespace
 
-// A parallel build does without the progress pauses.
-std::unique_ptr<StepRunner> MakeStepRunner(Context& ctx) {
-  if (ctx.settings.lCompDb) return std::make_unique<CompDbWriter>();
-  if (ctx.settings.lCreateScr) return std::make_unique<ScriptWriter>();
-  const int jobs = ctx.settings.nJobs;
-  if (jobs == 0) return std::make_unique<SerialRunner>();
-  ctx.lPauses = false;
-  const ParallelLimits limits{jobs, std::min(jobs, os::ProcessorCount())};
-  return std::make_unique<ParallelRunner>(
-      ctx.console, limits, [](const Step& step) { return RunTool(step.command); });
-}
-
-void BuildProject(Context& ctx, WdProject& project, StepRunner& runner, bool lClean,
-                  bool lSub) {
+Outcome BuildWith(Context& ctx, const WdProject& project, CommandRunner& runner,
+                  const BuildOptions& options, Disk& disk) {
   // Make mode's knowledge of headers and commands serves the sub-projects
-  // too, so that each header is read once.
+  // too, so that each header is read once. A build script or a database
+  // runs no tool, so it can tell the log nothing.
+  const RunMode mode = ctx.settings.mode;
   MakeState make(ENVVARSTRAN(ctx, ctx.settings.cHrbIncPath), ctx.platform().lUnix,
-                 !ctx.settings.lCreateScr && !ctx.settings.lCompDb);
+                 mode == RunMode::kBuild || mode == RunMode::kClean);
   make.SetNotice([&ctx](std::string_view text) {
     ctx.console.Write(std::string(text) + ctx.platform().cLineEnd);
   });
-  BuildTree(ctx, project, runner, make, lClean, lSub);
+  Builder builder(ctx, runner, make, disk, options);
+  Session session{ctx, runner, disk, make, builder, {}};
+  return BuildTree(session, project, false);
 }
 
-void Build(Context& ctx, WdProject& project, bool lClean, bool lSub) {
-  BuildProject(ctx, project, *MakeStepRunner(ctx), lClean, lSub);
+Outcome Build(Context& ctx, const WdProject& project) {
+  RealDisk disk;
+  BuildOptions options;
+  if (ctx.settings.mode == RunMode::kCreateScript) {
+    ScriptRunner script(ctx);
+    return BuildWith(ctx, project, script, options, disk);
+  }
+  const int jobs = ctx.settings.nJobs;
+  options.jobs = std::max(jobs, 1);
+  options.show_status = jobs > 0;
+  RealCommandRunner runner({options.jobs, std::min(options.jobs, os::ProcessorCount())});
+  return BuildWith(ctx, project, runner, options, disk);
 }
 
 }  // namespace tolvex

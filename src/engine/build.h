@@ -1,26 +1,30 @@
-// Building a project: Build hands its steps to the runner that the run's
-// mode asks for; tests hand in a runner of their own.
+// Building a project in the run's mode: its sub-projects first, then its
+// own files. Each project is checked, planned (plan.h) and handed to the
+// builder (builder.h), whose runner the mode chooses; -compdb and -clean
+// are functions over the plan.
 #pragma once
 
-#include <memory>
-#include <string>
+#include <vector>
 
-#include "engine/step_runner.h"
+#include "engine/builder.h"
+#include "engine/outcome.h"
 
 namespace tolvex {
 
+class CommandRunner;
 struct Context;
+class Disk;
 class WdProject;
 
-// The build-script writer in create-script mode, else the parallel runner
-// with -jobs, else the serial runner.
-std::unique_ptr<StepRunner> MakeStepRunner(Context& ctx);
+// Builds the project as ctx.settings.mode says: with the real runner (one
+// job, or -jobs), the build-script writer, into the compilation database,
+// or cleans it. A sub-project that failed in any way has its old output
+// removed before its parent goes on.
+Outcome Build(Context& ctx, const WdProject& project);
 
-// Builds the project through the runner that the run's mode asks for.
-void Build(Context& ctx, WdProject& project, bool lClean, bool lSub = false);
-
-// Builds the sub-projects, then the project's own files, through `runner`.
-void BuildProject(Context& ctx, WdProject& project, StepRunner& runner, bool lClean,
-                  bool lSub = false);
+// The same with the runner, options and disk given (the tests' recording
+// runner, a small command-line limit).
+Outcome BuildWith(Context& ctx, const WdProject& project, CommandRunner& runner,
+                  const BuildOptions& options, Disk& disk);
 
 }  // namespace tolvex

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "config/context.h"
-#include "engine/build_run.h"
+#include "engine/plan.h"
 #include "os/command_words.h"
 #include "os/os.h"
 #include "process/messages.h"
+#include "process/run_state.h"
 #include "util/paths.h"
 #include "util/strings.h"
 
@@ -66,21 +66,19 @@ std::string CompDbText(const std::vector<CompileCommand>& commands, const Platfo
   return text + (commands.empty() ? "" : end) + "]" + end;
 }
 
-// Nothing runs, nothing is written beside the sources, and the steps'
-// follow-ups (erasing, logging) do not take place.
-void CompDbWriter::Submit(BuildRun& run, Step step) {
-  if (!StartStep(run, step, Execution::kIntoCompDb)) return;
-  commands_.push_back({CurrentDirectory(), step.inputs.front(), step.outputs.front(),
-                       Arguments(step.command, run.ctx.platform())});
-  FinishStep(run, step, Execution::kIntoCompDb, nullptr);
+void AddCompileCommands(const ProjectPlan& plan, const Platform& platform,
+                        std::vector<CompileCommand>& commands) {
+  for (const Step& step : plan.steps) {
+    if (!step.compiles_c) continue;
+    commands.push_back({CurrentDirectory(), step.inputs.front(), step.outputs.front(),
+                        Arguments(step.command, platform)});
+  }
 }
 
-void CompDbWriter::EndProject(BuildRun& run, bool) {
-  // No step ran, so nothing the build made may go.
-  run.erase.clear();
-  if (!os::ReplaceFileContent(kCompDbName, CompDbText(commands_, run.ctx.platform()))) {
-    MSGSTOP(run.ctx, std::string("Error. Can't create ") + kCompDbName);
-  }
+bool WriteCompDb(RunState& run, const std::vector<CompileCommand>& commands) {
+  if (os::ReplaceFileContent(kCompDbName, CompDbText(commands, run.platform()))) return true;
+  MSGSTOP(run, std::string("Error. Can't create ") + kCompDbName);
+  return false;
 }
 
 }  // namespace tolvex

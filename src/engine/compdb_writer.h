@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/step_runner.h"
 
 namespace tolvex {
 
 struct Platform;
+struct ProjectPlan;
+class RunState;
 
 constexpr char kCompDbName[] = "compile_commands.json";
 
@@ -25,15 +26,14 @@ struct CompileCommand {
 // platform's line end.
 std::string CompDbText(const std::vector<CompileCommand>& commands, const Platform& platform);
 
-class CompDbWriter : public StepRunner {
- public:
-  void Submit(BuildRun& run, Step step) override;
-  // The file is written whole at the end of each project, so that the last
-  // one holds every compile, as the build script is.
-  void EndProject(BuildRun& run, bool lSub) override;
+// The C compiles of the plan, in build order, added to `commands`. Nothing
+// runs and nothing is written beside the sources.
+void AddCompileCommands(const ProjectPlan& plan, const Platform& platform,
+                        std::vector<CompileCommand>& commands);
 
- private:
-  std::vector<CompileCommand> commands_;
-};
+// The database written whole, in the current directory; false after its
+// message when it cannot be. The build writes it at the end of each
+// project, so that the last one holds every compile, as the build script.
+bool WriteCompDb(RunState& run, const std::vector<CompileCommand>& commands);
 
 }  // namespace tolvex

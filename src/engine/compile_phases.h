@@ -1,15 +1,16 @@
-// The Harbour phase (.prg to C) and the C phase (C to objects).
+// The Harbour phase (.prg to C) and the C phase (C to objects), as steps of
+// the plan.
 #pragma once
 
 namespace tolvex {
 
-struct BuildRun;
+struct Planner;
 
-// Runs the Harbour compiler on every .prg entry not up to date and puts the
-// generated C file in the entry's place.
-void HarbourPhase(BuildRun& run);
-// Compiles every C entry not up to date and collects the objects; ready
+// A Harbour compile for every .prg entry; the C phase's entries are the
+// project's with each generated C file in the place of its .prg.
+void HarbourPhase(Planner& run);
+// A C compile for every C entry, and the objects in link order; ready
 // object files join the object list in their place.
-void CPhase(BuildRun& run);
+void CPhase(Planner& run);
 
 }  // namespace tolvex

@@ -1,9 +1,10 @@
 #include "engine/compiler_environment.h"
 
-#include "engine/build_run.h"
+#include "engine/command_runner.h"
 #include "engine/make_state.h"
 #include "os/os.h"
-#include "engine/step_runner.h"
+#include "process/messages.h"
+#include "process/run_state.h"
 
 namespace tolvex {
 
@@ -23,18 +24,20 @@ std::string CompilerEnvironmentText(const HCompiler& comp) {
   return text;
 }
 
-void SetCompilerEnvironment(BuildRun& run) {
-  const HCompiler& comp = run.comp;
-  run.runner.SetVariable(run, "COMPILER", comp.id);
+EnvPairs SetCompilerEnvironment(RunState& run, const HCompiler& comp, CommandRunner& runner,
+                                MakeState& make) {
+  EnvPairs saved;
+  runner.SetVariable("COMPILER", comp.id);
   for (const auto& [name, value] : comp.aEnv) {
-    run.saved_env.emplace_back(name, os::GetEnv(name));
+    saved.emplace_back(name, os::GetEnv(name));
     os::SetEnv(name, value);
-    run.runner.SetVariable(run, name, value);
+    runner.SetVariable(name, value);
   }
-  if (run.make) run.make->SetEnvironment(CompilerEnvironmentText(comp));
-  if (comp.aEnv.empty() && run.IsFamily("msvc")) {
-    run.Progress("Error: Environment variables are absent in tolvex.ini");
+  make.SetEnvironment(CompilerEnvironmentText(comp));
+  if (comp.aEnv.empty() && comp.family == "msvc") {
+    SHOWPROGRESS(run, "Error: Environment variables are absent in tolvex.ini", kProgressLine, {});
   }
+  return saved;
 }
 
 void RestoreEnvironment(const EnvPairs& saved) {

@@ -7,11 +7,16 @@
 
 namespace tolvex {
 
-struct BuildRun;
+class CommandRunner;
+class MakeState;
+class RunState;
 
-// Saves and sets the compiler's variables (and writes them to the script in
-// create-script mode); notes an "msvc" compiler that has none.
-void SetCompilerEnvironment(BuildRun& run);
+// Sets the compiler's variables for the build's tools and returns their
+// values before; the runner hears of each (a build script sets them too),
+// and make mode of the environment the tools run in. Notes an "msvc"
+// compiler that has none.
+EnvPairs SetCompilerEnvironment(RunState& run, const HCompiler& comp, CommandRunner& runner,
+                                MakeState& make);
 // What make mode takes for the environment the compiler's tools run in: the
 // compiler's variables, and the search-path variables as they are now.
 std::string CompilerEnvironmentText(const HCompiler& comp);

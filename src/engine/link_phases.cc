@@ -1,6 +1,6 @@
 #include "engine/link_phases.h"
 
-#include "engine/build_run.h"
+#include "engine/planner.h"
 #include "engine/output_file.h"
 #include "engine/response_file.h"
 #include "config/context.h"
@@ -16,31 +16,26 @@ namespace {
 
 constexpr const char kManifestScript[] = "wendix_xp.rc";
 constexpr const char kManifestOut[] = "wendix_xp";
-constexpr const char kResourceNotStarted[] = "Error: the resource compiler didn't start";
 
-bool ResourcePhaseApplies(const BuildRun& run, bool wanted) {
-  return wanted && !run.project.lLib && !run.failed && !IsEmpty(run.comp.cCmdRes);
+bool ResourcePhaseApplies(const Planner& run, bool wanted) {
+  return wanted && !run.project.lLib && !IsEmpty(run.comp.cCmdRes);
 }
 
-std::string ResourceCommand(const BuildRun& run, const std::string& source,
+std::string ResourceCommand(const Planner& run, const std::string& source,
                             const std::string& out) {
   return run.Command(run.comp.cCmdRes, {{"{path}", run.comp_dir},
                                         {"{src}", run.Word(source)},
                                         {"{out}", run.Word(out)}});
 }
 
-// Compiles one resource script into `compiled`; it fails when the compiler
-// did not start, exited non-zero or died from a signal.
-Step ResourceStep(BuildRun& run, const std::string& source, const std::string& out,
+// Compiles one resource script into `compiled`.
+Step ResourceStep(const Planner& run, const std::string& source, const std::string& out,
                   const std::string& compiled) {
   Step step;
+  step.kind = StepKind::kResource;
   step.command = ResourceCommand(run, source, out);
   step.inputs = {source};
   step.outputs = {compiled};
-  step.judge = [&run](const StepResult& result) {
-    if (!result.started) run.Progress(kResourceNotStarted);
-    return result.started && result.exit_code == 0;
-  };
   return step;
 }
 
@@ -60,17 +55,17 @@ bool HasDebugFlag(const std::string& flags) {
 
 // The configured list serves the programs of this system; a program for
 // another system links that one's default list.
-std::string HarbourLibraries(const BuildRun& run) {
+std::string HarbourLibraries(const Planner& run) {
   if (run.comp.oTarget) return DefaultHarbourLibs(*run.comp.oTarget);
   return run.ctx.settings.cHrbLibs;
 }
 
-std::vector<std::string> LibraryNames(const BuildRun& run) {
+std::vector<std::string> LibraryNames(const Planner& run) {
   const Settings& s = run.ctx.settings;
   const WdProject& project = run.project;
   std::vector<std::string> names;
-  if (HasDebugFlag(project.cFlagsPrg)) names = {"wdxdebug", "hbdebug"};
-  if (project.lGuiLib && project.lHarbour) AppendItems(names, s.cGuiLibs, ' ');
+  if (HasDebugFlag(run.flags().cFlagsPrg)) names = {"wdxdebug", "hbdebug"};
+  if (run.flags().lGuiLib && project.lHarbour) AppendItems(names, s.cGuiLibs, ' ');
   if (project.lHarbour) {
     if (!IsEmpty(project.cGtLib)) names.push_back(project.cGtLib);
     AppendItems(names, project.lMt ? s.cHrbVmMt : s.cHrbVm, ' ');
@@ -81,7 +76,7 @@ std::vector<std::string> LibraryNames(const BuildRun& run) {
   return names;
 }
 
-std::string LibraryList(const BuildRun& run) {
+std::string LibraryList(const Planner& run) {
   std::string list;
   for (const std::string& name : LibraryNames(run)) {
     list += " " + ReplaceAll(run.comp.cTmplLib, "{l}", name);
@@ -90,11 +85,11 @@ std::string LibraryList(const BuildRun& run) {
 }
 
 // The Borland librarian takes "+" before every object it adds.
-std::string LibrarianObjects(const BuildRun& run) {
+std::string LibrarianObjects(const Planner& run) {
   return run.ObjectList(run.IsFamily("bcc") ? "+" : "");
 }
 
-std::string LibrarianCommand(const BuildRun& run, const std::string& out,
+std::string LibrarianCommand(const Planner& run, const std::string& out,
                              const std::string& objs) {
   const WdProject& project = run.project;
   std::string flags = project.cDefFlagsLib ? *project.cDefFlagsLib : run.comp.cLinkFlagsLib;
@@ -104,13 +99,13 @@ std::string LibrarianCommand(const BuildRun& run, const std::string& out,
                                             {"{f}", flags}});
 }
 
-std::string GuiLibraryDirectory(const BuildRun& run) {
+std::string GuiLibraryDirectory(const Planner& run) {
   const std::string& dir = run.ctx.settings.cGuiLibPath;
   const std::string per_compiler = dir + run.ctx.platform().cSep + run.comp.id;
   return os::IsDirectory(per_compiler) ? per_compiler : dir;
 }
 
-std::string LibraryDirectoryOption(const BuildRun& run) {
+std::string LibraryDirectoryOption(const Planner& run) {
   const std::string& dir = run.project.cLibsPath;
   if (IsEmpty(dir)) return "";
   return (run.IsFamily("msvc") ? "/LIBPATH:" : "-L") + run.PathWord(dir);
@@ -125,20 +120,20 @@ bool HasCppSource(const WdProject& project) {
 
 // The system libraries, and the C++ runtime when a C++ source was compiled:
 // gcc links it only when it is called as the C++ driver.
-std::string SystemLibraries(const BuildRun& run) {
+std::string SystemLibraries(const Planner& run) {
   const HCompiler& comp = run.comp;
   std::string libs = (run.project.lMt ? comp.cSysLibsMt : comp.cSysLibsNoMt) + " " + comp.cSysLibs;
   if (!IsEmpty(comp.cCppLibs) && HasCppSource(run.project)) libs += " " + comp.cCppLibs;
   return libs;
 }
 
-std::string LinkerCommand(const BuildRun& run, const std::string& out, const std::string& objs) {
+std::string LinkerCommand(const Planner& run, const std::string& out, const std::string& objs) {
   const WdProject& project = run.project;
   const HCompiler& comp = run.comp;
   std::string flags = project.cDefFlagsL ? *project.cDefFlagsL
-                      : project.lGuiLinkFlag ? comp.cLinkFlagsGui
-                                             : comp.cLinkFlagsCons;
-  std::string gui_lib = project.lGuiLib && project.lHarbour ? GuiLibraryDirectory(run) : ".";
+                      : run.flags().lGuiLinkFlag ? comp.cLinkFlagsGui
+                                                 : comp.cLinkFlagsCons;
+  std::string gui_lib = run.flags().lGuiLib && project.lHarbour ? GuiLibraryDirectory(run) : ".";
   std::string libs = LibraryList(run) + " " + SystemLibraries(run);
   return run.Command(comp.cCmdLinkExe, {{"{out}", run.Word(out)},
                                         {"{objs}", objs},
@@ -151,24 +146,17 @@ std::string LinkerCommand(const BuildRun& run, const std::string& out, const std
                                          {"{res}", run.res}});
 }
 
-// The output counts only when it was written during this build.
-bool WasWritten(const BuildRun& run, const std::string& out) {
-  if (!os::FileExists(out)) return false;
-  std::optional<os::TimeMs> written = os::LastWriteTime(out);
-  return written && *written > run.start_time;
-}
-
 // Written with backslashes as on Windows; a compiler that builds for
 // Windows elsewhere finds it with this system's separator.
-std::string ManifestFile(const BuildRun& run) {
+std::string ManifestFile(const Planner& run) {
   const std::string manifest = run.ctx.settings.cGuiPath + "\\image\\WindowsXP.Manifest";
   return run.comp.oTarget ? PS(manifest, run.ctx.platform()) : manifest;
 }
 
 }  // namespace
 
-void ManifestPhase(BuildRun& run) {
-  if (!ResourcePhaseApplies(run, run.project.lBuildRes)) return;
+void ManifestPhase(Planner& run) {
+  if (!ResourcePhaseApplies(run, run.flags().lBuildRes)) return;
   const std::string manifest = ManifestFile(run);
   if (!os::FileExists(manifest)) return;
   const bool mingw = run.IsFamily("mingw");
@@ -176,15 +164,15 @@ void ManifestPhase(BuildRun& run) {
   if (mingw) script = ReplaceAll(script, "\\", "/");
   const std::string compiled = mingw ? "wendix_xp.o" : "wendix_xp.res";
   Step step = ResourceStep(run, kManifestScript, kManifestOut, compiled);
-  step.before = [script] { WriteWholeFile(kManifestScript, script); };
+  step.write_before = FileToWrite{kManifestScript, script};
   step.temporary = {kManifestScript, compiled};
-  run.Submit(std::move(step));
+  run.Add(std::move(step));
   run.res += compiled;
   run.resources.push_back(compiled);
 }
 
-void ResourcePhase(BuildRun& run) {
-  if (!ResourcePhaseApplies(run, run.project.lGuiLinkFlag)) return;
+void ResourcePhase(Planner& run) {
+  if (!ResourcePhaseApplies(run, run.flags().lGuiLinkFlag)) return;
   const bool mingw = run.IsFamily("mingw");
   for (const FileEntry& entry : run.project.aFiles) {
     const std::string source = PS(entry.path, run.ctx.platform());
@@ -193,16 +181,17 @@ void ResourcePhase(BuildRun& run) {
     const std::string compiled = out + (mingw ? ".o" : ".res");
     Step step = ResourceStep(run, source, out, compiled);
     step.temporary = {compiled};
-    run.Submit(std::move(step));
+    run.Add(std::move(step));
     run.res += " " + run.Word(compiled);
     run.resources.push_back(compiled);
   }
 }
 
-void LinkPhase(BuildRun& run) {
+void LinkPhase(Planner& run) {
   const bool library = run.project.lLib;
-  const std::string out = OutputFile(run.ctx, run.project);
+  const std::string& out = run.plan.output;
   Step step;
+  step.kind = StepKind::kLink;
   step.title = FileNameExt(out);
   step.command = library ? LibrarianCommand(run, out, LibrarianObjects(run))
                          : LinkerCommand(run, out, run.ObjectList());
@@ -217,23 +206,14 @@ void LinkPhase(BuildRun& run) {
   step.inputs.insert(step.inputs.end(), run.resources.begin(), run.resources.end());
   step.outputs = {out};
   step.remove_outputs_first = true;
-  step.before = [&run, library, out] {
-    run.link_reached = true;
-    if (library) os::RemoveFile(out);
-    if (!library && run.IsFamily("bcc")) {
-      run.erase.push_back(ReplaceExtension(out, "tds"));
-      run.erase.push_back(ReplaceExtension(out, "map"));
-    }
-  };
-  // The output counts only when the linker wrote it during this build and
-  // did not then exit non-zero or die from a signal.
-  step.judge = [&run, out](const StepResult& result) {
-    const bool made = result.exit_code == 0 && WasWritten(run, out);
-    run.Progress(made ? out + " created successfully!" : "Error. Can't create " + out,
-                 kProgressResult);
-    return made;
-  };
-  run.Submit(std::move(step));
+  // The old library goes whether the step runs or goes into the script,
+  // so that no member of it stays; the Borland linker's side files go at
+  // the end.
+  if (library) step.remove_when_reached = {out};
+  if (!library && run.IsFamily("bcc")) {
+    step.erase_when_reached = {ReplaceExtension(out, "tds"), ReplaceExtension(out, "map")};
+  }
+  run.Add(std::move(step));
 }
 
 }  // namespace tolvex

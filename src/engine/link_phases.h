@@ -4,10 +4,10 @@
 
 namespace tolvex {
 
-struct BuildRun;
+struct Planner;
 
-void ManifestPhase(BuildRun& run);
-void ResourcePhase(BuildRun& run);
-void LinkPhase(BuildRun& run);
+void ManifestPhase(Planner& run);
+void ResourcePhase(Planner& run);
+void LinkPhase(Planner& run);
 
 }  // namespace tolvex

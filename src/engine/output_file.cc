@@ -22,11 +22,16 @@ const std::string& TargetExeExt(const Context& ctx, const WdProject& project) {
 }
 
 std::string OutputDirectory(const Context& ctx, const WdProject& project) {
-  if (!IsEmpty(project.cOutPath)) return project.cOutPath + ctx.platform().cSep;
+  const std::string dir = OutputDirectoryName(ctx, project);
+  if (!IsEmpty(dir)) return dir + ctx.platform().cSep;
   return project.lLib && ctx.platform().lUnix ? "./" : "";
 }
 
 }  // namespace
+
+std::string OutputDirectoryName(const Context& ctx, const WdProject& project) {
+  return PS(project.cOutPath, ctx.platform());
+}
 
 std::string OutputFile(const Context& ctx, const WdProject& project) {
   const std::string base = BaseName(project);

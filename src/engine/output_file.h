@@ -13,5 +13,8 @@ class WdProject;
 // executable extension. The base name is cOutName, else the name of the
 // first file (without extension for a library).
 std::string OutputFile(const Context& ctx, const WdProject& project);
+// The project's output directory (cOutPath) with the platform's separators;
+// "" for none.
+std::string OutputDirectoryName(const Context& ctx, const WdProject& project);
 
 }  // namespace tolvex

@@ -1,7 +1,7 @@
 #include "engine/response_file.h"
 
 #include "config/context.h"
-#include "engine/build_run.h"
+#include "engine/planner.h"
 #include "os/command_words.h"
 #include "util/paths.h"
 
@@ -23,7 +23,7 @@ std::string GnuWord(const std::string& name) {
 // The names, each made a word by `word`, with `before` each and `between`
 // and a line end after each but the last.
 template <typename Word>
-std::string Lines(const BuildRun& run, Word word, const std::string& before,
+std::string Lines(const Planner& run, Word word, const std::string& before,
                   const std::string& between) {
   const std::string& line_end = run.ctx.platform().cLineEnd;
   std::string text;
@@ -38,7 +38,7 @@ std::string WindowsWord(const std::string& name) { return QuoteWindowsWord(name)
 
 }  // namespace
 
-std::optional<std::string> ResponseFileText(const BuildRun& run, bool library) {
+std::optional<std::string> ResponseFileText(const Planner& run, bool library) {
   if (run.IsFamily("gcc") || run.IsFamily("mingw")) return Lines(run, GnuWord, "", "");
   if (run.IsFamily("msvc")) return Lines(run, WindowsWord, "", "");
   if (run.IsFamily("bcc")) {
@@ -47,8 +47,8 @@ std::optional<std::string> ResponseFileText(const BuildRun& run, bool library) {
   return std::nullopt;
 }
 
-std::string ResponseFileName(const BuildRun& run, const std::string& out) {
-  return run.obj_dir + FileName(out) + "_objs.rsp";
+std::string ResponseFileName(const Planner& run, const std::string& out) {
+  return run.obj_dir() + FileName(out) + "_objs.rsp";
 }
 
 }  // namespace tolvex

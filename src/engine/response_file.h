@@ -9,13 +9,13 @@
 
 namespace tolvex {
 
-struct BuildRun;
+struct Planner;
 
 // The text of the response file for the run's objects; nullopt for a
 // compiler of no known family, whose tools' form is not known.
-std::optional<std::string> ResponseFileText(const BuildRun& run, bool library);
+std::optional<std::string> ResponseFileText(const Planner& run, bool library);
 
 // Where it goes: beside the objects, named after the output.
-std::string ResponseFileName(const BuildRun& run, const std::string& out);
+std::string ResponseFileName(const Planner& run, const std::string& out);
 
 }  // namespace tolvex

@@ -9,7 +9,8 @@ namespace tolvex {
 namespace {
 
 bool ActsBeforeItsCommand(const Step& step) {
-  return static_cast<bool>(step.before) || step.remove_outputs_first;
+  return step.write_before || step.remove_outputs_first || !step.remove_when_reached.empty() ||
+         !step.erase_when_reached.empty();
 }
 
 std::size_t Last(const std::unordered_map<std::string, std::size_t>& files,

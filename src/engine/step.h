@@ -1,11 +1,10 @@
-// One step of a build: a tool to run, the files it reads and writes, and
-// what to do with its result. The phases describe steps; a step runner
-// (step_runner.h) takes each through its life (StartStep, FinishStep) and
-// runs it, writes it to the build script or records it.
+// One step of a build, as plain data: a tool to run, the files it reads and
+// writes, how its result is judged, and the files to write before it and to
+// keep or erase after it. The plan (plan.h) lists a project's steps; the
+// builder (builder.h) takes each through its life.
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -15,8 +14,6 @@
 #include "process/output_buffer.h"
 
 namespace tolvex {
-
-class MakeState;
 
 // What one run of a tool gave.
 struct StepResult {
@@ -36,19 +33,38 @@ struct ResponseFileForm {
   std::string command;  // the command that names it
 };
 
+// A file a step writes itself before its command: it exists only for the
+// tool (the manifest's resource script).
+struct FileToWrite {
+  std::string file;
+  std::string text;
+};
+
+// Which tool a step runs, and so how its result is judged.
+enum class StepKind {
+  kHarbour,   // fails when not started, on a non-zero exit, or "Error" shown
+  kCompile,   // a C compile: not started; else, when it stops the build,
+              // a non-zero exit or "error" shown as a word
+  kResource,  // not started or a non-zero exit
+  kLink,      // the linker or librarian: its output written during the
+              // build, and a zero exit; the result line says which
+};
+
 struct Step {
+  StepKind kind = StepKind::kCompile;
   std::string title;                 // shown above the command; "" for none
   std::string command;
   std::vector<std::string> inputs;   // files it reads; inputs[0] is the source
   std::vector<std::string> outputs;  // files it writes; outputs[0] is the target
+  // A C compile whose failure stops the build (exitonerr=on).
+  bool stops_on_error = true;
   // Make mode: the step is left out when its target is up to date.
   bool skip_when_current = false;
-  // Make mode's record of the run (make_state.h): when set, the target is
-  // current only if it was made by this very command and no header of the
-  // source, read with this include syntax, is newer than it. Without
-  // make mode it only takes the target's log entry away when the step runs.
-  MakeState* make = nullptr;
-  IncludeSyntax includes = IncludeSyntax::kNone;
+  // The target has an entry in make mode's log (make_state.h). Without make
+  // mode it only loses that entry when the step runs, so that a later
+  // make-mode build does not trust a target this build rewrote.
+  bool logged = false;
+  IncludeSyntax includes = IncludeSyntax::kNone;  // how the source's headers are read
   // The build script has the step even when its target is up to date now.
   bool scripted_always = false;
   // The outputs are deleted before the tool runs, so that an old one cannot
@@ -60,17 +76,18 @@ struct Step {
   bool may_run_remotely = false;
   // A C compile: what a compilation database (-compdb) records.
   bool compiles_c = false;
-  // When the step is reached and not left out, before its command runs or
-  // goes into the script.
-  std::function<void()> before;
-  // Judges the result once its output has been shown: false when the build
-  // must stop. Unset: the step never fails.
-  std::function<bool(const StepResult&)> judge;
-  // After the step succeeded or was left out, in build order.
-  std::function<void()> done;
+  // Once the step is reached and not left out, before its command runs or
+  // goes into the script: this file is written, these files go, and these
+  // go on the erase list.
+  std::optional<FileToWrite> write_before;
+  std::vector<std::string> remove_when_reached;
+  std::vector<std::string> erase_when_reached;
+  // The target is an intermediate file: once made or found up to date, it
+  // goes on the erase list (a build without make mode keeps no objects).
+  bool target_is_intermediate = false;
   // Used in place of `command` when that is too long to start.
   std::optional<ResponseFileForm> long_form;
-  // Files the step makes for the build only, deleted at its end once the
+  // Files the step makes for the build only, erased at its end once the
   // step has run; a build script keeps them, since its commands need them.
   std::vector<std::string> temporary;
 };
@@ -78,7 +95,7 @@ struct Step {
 // The order steps keep when several run at once: a step reads its inputs
 // and writes its outputs, so it waits for the earlier steps that write any
 // of them and for those that read one of its outputs. A step that acts
-// before its command (`before`, outputs removed first) waits for every
+// before its command (a file written or removed first) waits for every
 // earlier step: what it does must only happen for a step that the serial
 // build reaches.
 class StepOrder {

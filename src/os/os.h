@@ -162,9 +162,11 @@ class OutputSink {
 // Windows; on POSIX what the argument space leaves beside the environment.
 std::size_t MaxCommandLength();
 // Why the system would refuse to start the command line, when it would:
-// it is longer than MaxCommandLength(), or (Linux) one of its words is
-// longer than a single argument may be. nullopt when neither.
-std::optional<std::string> CommandLineTooLong(const std::string& command_line);
+// it is longer than `limit` (MaxCommandLength(), or a smaller one a test
+// sets), or (Linux) one of its words is longer than a single argument may
+// be. nullopt when neither.
+std::optional<std::string> CommandLineTooLong(const std::string& command_line,
+                                              std::size_t limit = MaxCommandLength());
 
 // The arguments the program of the command line would be given, without
 // starting it: on POSIX its words, with back-quoted parts run as a build

@@ -294,7 +294,8 @@ std::size_t MaxCommandLength() {
   return space > taken ? space - taken : 0;
 }
 
-std::optional<std::string> CommandLineTooLong(const std::string& command_line) {
+std::optional<std::string> CommandLineTooLong(const std::string& command_line,
+                                              std::size_t limit) {
   std::size_t total = 0;
   for (const CommandWord& word : ParseCommandWords(command_line)) {
     std::size_t length = 0;
@@ -306,7 +307,6 @@ std::optional<std::string> CommandLineTooLong(const std::string& command_line) {
     }
     total += length + 1 + sizeof(char*);
   }
-  const std::size_t limit = MaxCommandLength();
   if (total <= limit) return std::nullopt;
   return "Error: the command takes " + std::to_string(total) +
          " bytes, more than the system accepts (" + std::to_string(limit) + ")";

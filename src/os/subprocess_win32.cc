@@ -105,11 +105,11 @@ int WaitForExitCode(HANDLE process) {
 // CreateProcess takes a command line of at most 32,767 characters.
 std::size_t MaxCommandLength() { return 32767; }
 
-std::optional<std::string> CommandLineTooLong(const std::string& command_line) {
-  if (command_line.size() <= MaxCommandLength()) return std::nullopt;
+std::optional<std::string> CommandLineTooLong(const std::string& command_line,
+                                              std::size_t limit) {
+  if (command_line.size() <= limit) return std::nullopt;
   return "Error: the command is " + std::to_string(command_line.size()) +
-         " characters long, more than the system accepts (" +
-         std::to_string(MaxCommandLength()) + ")";
+         " characters long, more than the system accepts (" + std::to_string(limit) + ")";
 }
 
 std::vector<std::string> CommandArguments(const std::string& command_line) {

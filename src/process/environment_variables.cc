@@ -30,7 +30,7 @@ constexpr std::string_view kEnvTerminators = "/\\. ";
 std::optional<std::string> EnvValue(RunState& run, const std::string& name) {
   std::string value = os::GetEnv(name);
   if (!IsEmpty(value)) return value;
-  ShowStopMessage(run, name, "Variable does not exist");
+  MSGSTOP(run, name, "Variable does not exist");
   return std::nullopt;
 }
 
@@ -45,7 +45,7 @@ bool ExpandPercent(RunState& run, std::string& text, std::size_t original_size,
     if (open == std::string::npos) return true;
     const std::size_t close = text.find('%', open + 1);
     if (close == std::string::npos) {
-      ShowStopMessage(run, text, "Wrong line in ini");
+      MSGSTOP(run, text, "Wrong line in ini");
       return false;
     }
     std::optional<std::string> value = EnvValue(run, text.substr(open + 1, close - open - 1));

@@ -31,11 +31,6 @@ bool IsWordChar(char c) {
 
 void MSGSTOP(RunState& run, std::string_view text, std::string_view title) {
   WriteMessage(run, text, title);
-  run.failed = true;
-}
-
-void ShowStopMessage(RunState& run, std::string_view text, std::string_view title) {
-  WriteMessage(run, text, title);
 }
 
 void MSGINFO(RunState& run, std::string_view text, std::string_view title) {
@@ -57,8 +52,6 @@ void SHOWPROGRESS(RunState& run, std::string_view text, int kind, std::string_vi
   }
   if (run.lPauses) run.console.Pause();
 }
-
-void FPATHS() {}
 
 bool HASERROR(std::string_view text) {
   constexpr std::string_view kWord = "error";

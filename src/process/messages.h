@@ -11,17 +11,13 @@ class RunState;
 
 enum ProgressKind { kProgressLine = 1, kProgressResult = 2 };
 
-// A message that ends the run in an error: shown, and the run marked failed,
-// so that the exit status always agrees with what was printed.
+// An error and a piece of information; both only print, the same bytes.
+// Whoever shows an error that ends the run also returns its failure, which
+// MAIN turns into the exit status.
 void MSGSTOP(RunState& run, std::string_view text, std::string_view title = {});
-// The same message shown where the run goes on (the tool check, a missing
-// environment variable): the run is not marked failed.
-void ShowStopMessage(RunState& run, std::string_view text, std::string_view title = {});
 void MSGINFO(RunState& run, std::string_view text, std::string_view title = {});
 // The console program keeps no build log: a progress line is shown and done.
 void SHOWPROGRESS(RunState& run, std::string_view text, int kind, std::string_view title);
-// A hook of a front end; the console program does nothing here.
-void FPATHS();
 // True when the text holds "error", in any case, as a word of its own.
 bool HASERROR(std::string_view text);
 

@@ -1,7 +1,8 @@
 // What the rooms below the settings see of one run: the console, the
-// platform's rules, the quiet flag, the text of the build script, and
-// whether the run has failed. The run's context is one; these rooms never
-// need the rest of it.
+// platform's rules, the quiet flag and the text of the build script. The
+// run's context is one; these rooms never need the rest of it. Whether the
+// run failed is not kept here: each step of the run returns it, and MAIN
+// alone turns it into the exit status.
 #pragma once
 
 #include <string>
@@ -27,9 +28,8 @@ class RunState {
   virtual std::vector<std::string>& script_variables() = 0;
 
   Console& console;
-  // Set by whatever ends the run in an error, so that MAIN exits with 1.
-  bool failed = false;
-  // Progress lines pause the build briefly, except in a parallel build.
+  // Progress lines pause the build briefly, except in a parallel build;
+  // MAIN decides it with the run's mode.
   bool lPauses = true;
 };
 

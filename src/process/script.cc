@@ -139,20 +139,22 @@ std::string ScriptFileName(const Platform& platform) {
 }
 
 void CREATESCR(RunState& run, std::string_view line) {
+  if (IsEmpty(line)) return;
   std::string& cScript = run.script_text();
-  if (!IsEmpty(line)) {
-    cScript.append(line);
-    cScript += run.platform().cLineEnd;
-    return;
-  }
+  cScript.append(line);
+  cScript += run.platform().cLineEnd;
+}
+
+bool WriteScriptFile(RunState& run) {
   const std::string file = ScriptFileName(run.platform());
   // The script is all that this mode makes: a failed write is an error. A
   // link of that name is replaced, so the file it points to stays as it is.
-  if (!os::ReplaceFileContent(file, cScript)) {
+  if (!os::ReplaceFileContent(file, run.script_text())) {
     MSGSTOP(run, "Error. Can't create " + file);
-    return;
+    return false;
   }
   if (run.platform().lUnix) os::AddOwnerExecute(file);
+  return true;
 }
 
 std::string ScriptSetLine(const Platform& platform, std::string_view name,

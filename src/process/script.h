@@ -12,8 +12,11 @@ struct Platform;
 
 // "_wdprj.sh" on Unix, "_wdprj.bat" elsewhere.
 std::string ScriptFileName(const Platform& platform);
-// A non-empty line is added to the script text; an empty one writes the file.
-void CREATESCR(RunState& run, std::string_view line = {});
+// The two operations on the script: a line added to its text (an empty
+// one adds nothing), and the text written to its file, whole; false, after
+// "Error. Can't create ...", when it cannot be written.
+void CREATESCR(RunState& run, std::string_view line);
+bool WriteScriptFile(RunState& run);
 
 // The line that sets a variable in the script: "set NAME=value" for a batch
 // file, "export NAME='value'" for a shell script.

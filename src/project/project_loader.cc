@@ -91,7 +91,7 @@ void Begin(LoadState& state, const FileList& files) {
 
 void DefineVariable(LoadState& state, const std::string& name, const std::string& value) {
   state.vars.emplace_back(name, value);
-  if (state.ctx.settings.lCreateScr) ScriptSetVariable(state.ctx, name, value);
+  if (state.ctx.settings.lCreateScr()) ScriptSetVariable(state.ctx, name, value);
 }
 
 // "$NAME=value" or "option=value".

@@ -66,7 +66,7 @@ std::string ExpandProjectVariables(const Platform* script, const ProjectVariable
 
 std::string PRJVARSTRAN(const Context& ctx, const ProjectVariables& vars,
                         std::string_view text) {
-  return ExpandProjectVariables(ctx.settings.lCreateScr ? &ctx.platform() : nullptr, vars, text);
+  return ExpandProjectVariables(ctx.settings.lCreateScr() ? &ctx.platform() : nullptr, vars, text);
 }
 
 std::string PRJVARVALUES(const ProjectVariables& vars, std::string_view text) {

@@ -8,6 +8,18 @@
 namespace tolvex {
 namespace {
 
+// The keys in their order, and whether one is found, as the reader sees them.
+template <typename Value>
+std::vector<std::string> Keys(const OrderedMap<Value>& map) {
+  std::vector<std::string> keys;
+  for (const auto& entry : map.Entries()) keys.push_back(entry.first);
+  return keys;
+}
+template <typename Value>
+bool Has(const OrderedMap<Value>& map, const std::string& key) {
+  return map.Find(key) != nullptr;
+}
+
 // "[name]" then one "key=value" line per key, every line ended by "\n";
 // "none" for no result.
 std::string Dump(const std::optional<IniFile>& ini) {
@@ -76,7 +88,7 @@ TEST(OrderedMap, KeepsFirstPositionAndReplacesInPlace) {
   map.Set("b", "1");
   map.Set("a", "2");
   map.Set("b", "3");
-  EXPECT_EQ(map.Keys(), (std::vector<std::string>{"b", "a"}));
+  EXPECT_EQ(Keys(map), (std::vector<std::string>{"b", "a"}));
   EXPECT_EQ(*map.Find("b"), "3");
   EXPECT_FALSE(map.Empty());
   EXPECT_TRUE(IniSection().Empty());
@@ -87,16 +99,16 @@ TEST(OrderedMap, CaseInsensitiveSwitchOnlyChangesLookups) {
   map.Set("Path", "1");
   map.Set("ID", "2");
   map.Set("id", "3");
-  EXPECT_FALSE(map.Has("path"));
+  EXPECT_FALSE(Has(map, "path"));
   map.SetCaseInsensitive();
-  EXPECT_TRUE(map.Has("PATH"));
+  EXPECT_TRUE(Has(map, "PATH"));
   EXPECT_EQ(*map.Find("pATh"), "1");
-  EXPECT_FALSE(map.Has("Pat"));
-  EXPECT_FALSE(map.Has("Paths"));
+  EXPECT_FALSE(Has(map, "Pat"));
+  EXPECT_FALSE(Has(map, "Paths"));
   EXPECT_EQ(*map.Find("id"), "3");
   EXPECT_EQ(*map.Find("ID"), "2");
   map.Set("PATH", "4");  // stores exactly: a new key, nothing merged
-  EXPECT_EQ(map.Keys(), (std::vector<std::string>{"Path", "ID", "id", "PATH"}));
+  EXPECT_EQ(Keys(map), (std::vector<std::string>{"Path", "ID", "id", "PATH"}));
 }
 
 TEST(OrderedMap, NestedSectionsSwitchSeparately) {
@@ -105,7 +117,7 @@ TEST(OrderedMap, NestedSectionsSwitchSeparately) {
   ini->SetCaseInsensitive();
   IniSection* section = ini->Find("HARBOUR");
   ASSERT_NE(section, nullptr);
-  EXPECT_FALSE(section->Has("path"));
+  EXPECT_FALSE(Has(*section, "path"));
   section->SetCaseInsensitive();
   EXPECT_EQ(*section->Find("path"), "x");
 }

@@ -43,9 +43,9 @@ TEST(Settings, InitialValues) {
   EXPECT_EQ(s.cHrbVmMt, "hbvmmt");
   EXPECT_EQ(s.cHrbVm, "hbvm");
   EXPECT_TRUE(s.lViewProgress);
-  EXPECT_FALSE(s.lQuiet || s.lCreateScr || s.lHrbPathIni || s.lHrbBinPathIni ||
+  EXPECT_FALSE(s.lQuiet || s.lCreateScr() || s.lHrbPathIni || s.lHrbBinPathIni ||
                s.lHrbIncPathIni || s.lGuiPathIni);
-  EXPECT_EQ(s.oPrj, nullptr);
+  EXPECT_EQ(s.mode, RunMode::kBuild);
   EXPECT_EQ(std::string(kUsageTitle), "Tolvex - Wendix Builder 1.21");
 }
 

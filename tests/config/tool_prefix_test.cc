@@ -23,11 +23,11 @@ class ToolPrefixTest : public ::testing::Test {
  protected:
   ToolPrefixTest() { temp.MakeDir("bin"); }
 
-  Context& Load(const std::string& text, const Platform& platform = Platform::Unix()) {
+  // False when loading stopped the run.
+  bool Load(const std::string& text, const Platform& platform = Platform::Unix()) {
     ctx = std::make_unique<Context>(platform, console);
     temp.Write("tolvex.ini", text);
-    LoadIni(*ctx, IniPath(), true);
-    return *ctx;
+    return LoadIni(*ctx, IniPath(), true);
   }
 
   std::string IniPath() const { return temp.Path("tolvex.ini"); }
@@ -140,10 +140,9 @@ class ToolPrefixRefused : public ToolPrefixTest,
 // The run stops at the section, and the file stays as it was.
 TEST_P(ToolPrefixRefused, NamesTheSectionAndStops) {
   const std::string text = std::string("[C_COMPILER]\nid=gcc\n\n") + GetParam().section;
-  Load(text);
+  EXPECT_FALSE(Load(text));
   EXPECT_EQ(console.text, "\nRead options from " + IniPath() + "\n\n" + IniPath() + "\n" +
                               GetParam().message);
-  EXPECT_TRUE(ctx->failed);
   EXPECT_EQ(ReadWholeFile(IniPath()), text);
 }
 

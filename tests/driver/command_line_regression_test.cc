@@ -31,7 +31,6 @@ Expansion ExpandIn(const TempDir& temp, const std::string& argument) {
   CommandLine cl;
   cl.arguments = {argument};
   bool ok = ExpandArguments(ctx, cl);
-  EXPECT_EQ(ok, !ctx.failed);
   return {ok, cl.arguments.size(), console.text};
 }
 

@@ -68,7 +68,7 @@ class OptionsTest : public ::testing::Test {
     const std::pair<const char*, bool> flags[] = {
         {"nogui", cl.project.noGui}, {"lib", cl.project.lib},   {"clean", cl.clean},
         {"mt", cl.mt},       {"open", cl.open}, {"q", ctx.settings.lQuiet},
-        {"creatscr", ctx.settings.lCreateScr}};
+        {"creatscr", cl.creatscr}, {"compdb", cl.compdb}};
     for (const auto& [name, on] : flags) {
       if (on) add(name);
     }
@@ -76,7 +76,7 @@ class OptionsTest : public ::testing::Test {
     for (const std::string& k : cl.keywords) keywords += "[" + k + "]";
     if (!keywords.empty()) add("kw=" + keywords);
     if (ctx.settings.nJobs != 0) add("jobs=" + std::to_string(ctx.settings.nJobs));
-    ctx.settings.lQuiet = ctx.settings.lCreateScr = false;
+    ctx.settings.lQuiet = false;
     ctx.settings.cLauncher.reset();
     ctx.settings.nJobs = 0;
     return out;

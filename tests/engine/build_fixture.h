@@ -10,6 +10,8 @@
 
 #include "config/context.h"
 #include "engine/build.h"
+#include "engine/command_runner.h"
+#include "engine/disk.h"
 #include "project/project.h"
 #include "toolchain/compiler.h"
 #include "util/paths.h"
@@ -17,6 +19,21 @@
 #include "util/temp_dir.h"
 
 namespace tolvex::testing {
+
+// The real disk, with the files the builder writes and removes recorded.
+class RecordingDisk : public RealDisk {
+ public:
+  bool WriteFile(const std::string& path, std::string_view text) override {
+    writes.push_back(path);
+    return RealDisk::WriteFile(path, text);
+  }
+  void RemoveFile(const std::string& path) override {
+    removals.push_back(path);
+    RealDisk::RemoveFile(path);
+  }
+  std::vector<std::string> writes;
+  std::vector<std::string> removals;
+};
 
 class BuildTest : public ::testing::Test {
  protected:
@@ -77,6 +94,23 @@ class BuildTest : public ::testing::Test {
     tmp.Write(comp.cPathHrbLib + ctx.platform().cSep + vm_lib, "");
   }
 
+  // Builds the project as the run's mode says, or with `clean` cleans it;
+  // the outcome is kept for failed().
+  Outcome Build(Context& context, const WdProject& project, bool clean = false) {
+    if (clean) context.settings.mode = RunMode::kClean;
+    outcome = tolvex::Build(context, project);
+    return outcome;
+  }
+  // The same through the given runner (a recording one), one job unless
+  // the options say more.
+  Outcome BuildProject(Context& context, const WdProject& project, CommandRunner& runner,
+                       bool clean, BuildOptions options = {}) {
+    if (clean) context.settings.mode = RunMode::kClean;
+    outcome = BuildWith(context, project, runner, options, disk);
+    return outcome;
+  }
+  bool failed() const { return outcome != Outcome::kSucceeded; }
+
   std::string Script() const { return ReadWholeFile(ScriptName()); }
   std::string ScriptName() const { return ctx.platform().lUnix ? "_wdprj.sh" : "_wdprj.bat"; }
 
@@ -84,6 +118,8 @@ class BuildTest : public ::testing::Test {
   ChangeDir cd{tmp.dir()};
   CapturedConsole console;
   Context ctx;
+  RecordingDisk disk;
+  Outcome outcome = Outcome::kSucceeded;
 };
 
 class UnixBuildTest : public BuildTest {

@@ -15,19 +15,19 @@ TEST_F(BuildTest, FailedToolCheckIsShownAndTheBuildGoesOn) {
   HCompiler& bcc = Compiler("bcc");
   InstallTools(bcc, "bcc32.exe", "hbvm.lib", "wendix.lib");
   os::RemoveFile("hb\\include\\hbsetup.ch");
-  ctx.settings.lCreateScr = true;
+  ctx.settings.mode = RunMode::kCreateScript;
   Build(ctx, *Project(bcc, {"main.prg"}), false);
   EXPECT_EQ(console.text,
             "\r\nWrong options\r\nEmpty or wrong harbour include path\r\nCheck your tolvex.ini" +
                 std::string(kSummaryGui));
-  EXPECT_FALSE(ctx.failed);
+  EXPECT_FALSE(failed());
 }
 
 TEST_F(BuildTest, GuiLibraryProblemIsNotShownWhenAGtLibrarySwitchedTheLibraryOff) {
   HCompiler& bcc = Compiler("bcc");
   InstallTools(bcc, "bcc32.exe", "hbvm.lib", "wendix.lib");
   os::RemoveFile("gui\\lib\\wendix.lib");
-  ctx.settings.lCreateScr = true;
+  ctx.settings.mode = RunMode::kCreateScript;
   auto project = Project(bcc, {"main.prg"});
   project->cGtLib = "gtwvt";
   Build(ctx, *project, false);
@@ -39,7 +39,7 @@ TEST_F(BuildTest, CompilerEnvironmentIsSetForTheBuildAndRestoredAfter) {
   os::UnsetEnv("TOLVEX_ENV_B");
   HCompiler& bcc = Compiler("bcc");
   bcc.aEnv = {{"TOLVEX_ENV_A", "during"}, {"TOLVEX_ENV_B", "during"}, {"TOLVEX_ENV_A", "again"}};
-  ctx.settings.lCreateScr = true;
+  ctx.settings.mode = RunMode::kCreateScript;
   Build(ctx, *Project(bcc, {"a.c"}), false);
   EXPECT_EQ(os::GetEnv("TOLVEX_ENV_A"), "before");
   EXPECT_FALSE(os::IsEnvSet("TOLVEX_ENV_B")) << "a variable that was empty is unset";
@@ -50,32 +50,32 @@ TEST_F(BuildTest, CompilerEnvironmentIsSetForTheBuildAndRestoredAfter) {
 }
 
 TEST_F(BuildTest, MicrosoftCompilerWithoutEnvironmentIsNoted) {
-  ctx.settings.lCreateScr = true;
+  ctx.settings.mode = RunMode::kCreateScript;
   auto project = Project(Compiler("msvc"), {"a.c"});
   project->lGuiLib = false;
   Build(ctx, *project, false);
   EXPECT_NE(console.text.find("Error: Environment variables are absent in tolvex.ini\r\n"
                               "Harbour: No"),
             std::string::npos);
-  EXPECT_FALSE(ctx.failed);
+  EXPECT_FALSE(failed());
 }
 
 TEST_F(BuildTest, WrongSourceExtensionStopsBeforeAnyTool) {
   HCompiler& bcc = Compiler("bcc");
   InstallTools(bcc, "bcc32.exe", "hbvm.lib", "wendix.lib");
-  ctx.settings.lCreateScr = true;
+  ctx.settings.mode = RunMode::kCreateScript;
   Build(ctx, *Project(bcc, {"main.prg", "lib\\lib.a", "x.c"}), false);
   EXPECT_EQ(console.text, "\r\nlib.a\r\nWrong source file extention");
-  EXPECT_TRUE(ctx.failed);
+  EXPECT_TRUE(failed());
   EXPECT_FALSE(os::FileExists("_wdprj.bat"));
 }
 
 TEST_F(BuildTest, ExtensionsAreComparedInLowerCase) {
   HCompiler& bcc = Compiler("bcc");
-  ctx.settings.lCreateScr = true;
+  ctx.settings.mode = RunMode::kCreateScript;
   auto project = Project(bcc, {"MAIN.PRG", "X.C", "Y.CPP", "Z.RC", "ready.OBJ"});
   Build(ctx, *project, false);
-  EXPECT_FALSE(ctx.failed);
+  EXPECT_FALSE(failed());
   EXPECT_NE(Script().find(" MAIN.obj X.obj Y.obj ready.OBJ, MAIN.exe"), std::string::npos)
       << Script();
 }
@@ -107,11 +107,11 @@ TEST_F(BuildTest, CleanCreatesTheObjectDirectory) {
 }
 
 TEST_F(BuildTest, OutputDirectoryIsCreatedWithPlatformSeparators) {
-  ctx.settings.lCreateScr = true;
+  ctx.settings.mode = RunMode::kCreateScript;
   auto project = Project(Compiler("bcc"), {"a.c"});
   project->cOutPath = "out/bin";
   Build(ctx, *project, false);
-  EXPECT_EQ(project->cOutPath, "out\\bin");
+  EXPECT_EQ(project->cOutPath, "out/bin") << "the project stays as it was";
   EXPECT_TRUE(os::IsDirectory("out\\bin"));
 }
 
@@ -124,7 +124,7 @@ TEST_F(BuildTest, HarbourCompilerThatDoesNotStart) {
                               "> hb\\bin\\harbour -n -q -w -ihb\\include -igui\\include main.prg\r\n"
                               "Error: the Harbour compiler didn't start\r\n"
                               "=== Error... ===\r\n");
-  EXPECT_TRUE(ctx.failed);
+  EXPECT_TRUE(failed());
 }
 
 TEST_F(BuildTest, CCompilerThatDoesNotStart) {
@@ -139,7 +139,7 @@ TEST_F(BuildTest, CCompilerThatDoesNotStart) {
             "> bcc\\bin\\bcc32.exe -c -d -w -O2 -I. -I. -oa.obj a.c\r\n"
             "Error: the compiler didn't start\r\n"
             "=== Error... ===\r\n");
-  EXPECT_TRUE(ctx.failed);
+  EXPECT_TRUE(failed());
 }
 
 TEST_F(BuildTest, ProjectWithoutCompilerIsRefused) {
@@ -147,7 +147,7 @@ TEST_F(BuildTest, ProjectWithoutCompilerIsRefused) {
   project.aFiles.push_back({"a.c", std::nullopt});
   Build(ctx, project, false);
   EXPECT_EQ(console.text, "\r\nError\r\nC compiler not found");
-  EXPECT_TRUE(ctx.failed);
+  EXPECT_TRUE(failed());
 }
 
 }  // namespace

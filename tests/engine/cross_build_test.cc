@@ -15,7 +15,7 @@ constexpr const char kMingwSystemLibs[] =
 
 class CrossBuildTest : public UnixBuildTest {
  protected:
-  void SetUp() override { ctx.settings.lCreateScr = true; }
+  void SetUp() override { ctx.settings.mode = RunMode::kCreateScript; }
 
   HCompiler& Cross() {
     HCompiler& comp = ctx.compilers.New("win64", "mingw", ctx.settings.cHrbPath);

@@ -18,7 +18,7 @@
 #include "engine/build.h"
 #include "engine/command_log.h"
 #include "engine/make_state.h"
-#include "engine/parallel_runner.h"
+#include "engine/command_runner.h"
 #include "os/os.h"
 #include "recording_runner.h"
 
@@ -111,7 +111,7 @@ TEST_P(RebuildReason, SecondBuildRunsExactlyTheStepsItConcerns) {
   GetParam().change(*this, *project);
   console.text.clear();
   EXPECT_EQ(Build(*project), GetParam().runs);
-  EXPECT_FALSE(ctx.failed) << console.text;
+  EXPECT_FALSE(failed()) << console.text;
   EXPECT_EQ(console.text.find("log"), std::string::npos) << "the log is never mentioned";
 }
 
@@ -296,7 +296,7 @@ TEST_P(FailedStep, ItsTargetIsBuiltAgainNextTime) {
   failing->lExitOnErr = GetParam().exit_on_error;
   runner.Script("util.c", GetParam().tool);
   Build(*failing);
-  EXPECT_EQ(ctx.failed, GetParam().exit_on_error);
+  EXPECT_EQ(failed(), GetParam().exit_on_error);
 
   runner.Script("util.c", {});
   auto again = App();
@@ -332,12 +332,12 @@ TEST_F(MakeModeTest, AFailedBuildWithoutMakeModeLeavesItsTargetOutOfDate) {
       << "main.c and main.o were deleted";
 }
 
-// The parallel runner of -jobs decides through the same shared functions.
+// A -jobs build decides through the same shared functions.
 TEST_F(MakeModeTest, TheParallelRunnerRebuildsForTheSameReasons) {
   ScriptedTools tools;
   std::vector<std::string> ran;
   std::mutex ran_mutex;
-  ParallelRunner parallel(console, {4, 4}, [&](const Step& step) {
+  RealCommandRunner parallel({4, 4}, [&](const Step& step) {
     std::lock_guard<std::mutex> lock(ran_mutex);
     ran.push_back(step.title);
     return tools.Run(step);
@@ -345,7 +345,9 @@ TEST_F(MakeModeTest, TheParallelRunnerRebuildsForTheSameReasons) {
   ctx.lPauses = false;
   auto build = [&](std::unique_ptr<WdProject> project) {
     ran.clear();
-    BuildProject(ctx, *project, parallel, false);
+    BuildOptions options;
+    options.jobs = 4;
+    BuildProject(ctx, *project, parallel, false, options);
     std::sort(ran.begin(), ran.end());
     return ran;
   };
@@ -488,10 +490,43 @@ TEST_F(MakeModeTest, AFailedLibrarySubProjectLeavesNoOldLibrary) {
   Write("lib/l.c", "int l(;\n");
   runner.Script("l.c", {"lib/l.c:1: error: expected ')'", 1});
   EXPECT_EQ(Build(*app()), (Titles{"l.c", "main"}));
-  EXPECT_TRUE(ctx.failed);
+  EXPECT_TRUE(failed());
   EXPECT_FALSE(os::FileExists("libl.a"));
   EXPECT_EQ(Build(*app()), (Titles{"l.c", "main"})) << "the failed step runs again";
   EXPECT_FALSE(os::FileExists("libl.a"));
+}
+
+// A library sub-project that fails before any of its tools runs (an entry
+// of an unknown extension: util.c renamed util.cc) leaves no library from
+// an earlier build either, with one job or several: the parent's link does
+// not find it.
+TEST_F(MakeModeTest, ALibrarySubProjectThatFailsItsCheckLeavesNoOldLibrary) {
+  comp.cBinLib = "lib{l}.a";
+  comp.cCmdLinkLib = "ar {out}{objs}";
+  WriteOld("lib/l.cc", "int l;\n");
+  for (const int jobs : {1, 4}) {
+    Write("libl.a", "the library of an earlier build");
+    auto project = App();
+    auto sub = Project(comp, {"lib/l.cc"});
+    sub->lLib = true;
+    sub->lGuiLib = false;
+    sub->cOutName = "l";
+    project->aProjects.push_back(std::move(sub));
+    bool library_at_link = true;
+    ScriptedTools tools;
+    RealCommandRunner several({jobs, jobs}, [&](const Step& step) {
+      if (step.title == "main") library_at_link = os::FileExists("libl.a");
+      return tools.Run(step);
+    });
+    BuildOptions options;
+    options.jobs = jobs;
+    EXPECT_EQ(BuildProject(ctx, *project, several, false, options), Outcome::kCheckFailed)
+        << jobs;
+    EXPECT_FALSE(library_at_link) << jobs;
+    EXPECT_FALSE(os::FileExists("libl.a")) << jobs;
+    EXPECT_NE(console.text.find("\nl.cc\nWrong source file extention"), std::string::npos)
+        << console.text;
+  }
 }
 
 // A library the librarian wrote but rejected (exit status 1) is no output
@@ -508,7 +543,7 @@ TEST_F(MakeModeTest, ALibraryTheLibrarianRejectedIsRemoved) {
   project->aProjects.push_back(std::move(sub));
   runner.Script("libl.a", {"ar: failed", 1});
   EXPECT_EQ(Build(*project), (Titles{"l.c", "libl.a", "main.prg", "main.c", "util.c", "main"}));
-  EXPECT_TRUE(ctx.failed);
+  EXPECT_TRUE(failed());
   EXPECT_NE(console.text.find("=== Error. Can't create ./libl.a ==="), std::string::npos) << console.text;
   EXPECT_EQ(console.text.find("Error..."), std::string::npos);
   EXPECT_FALSE(os::FileExists("libl.a"));

@@ -1,8 +1,9 @@
-// The parallel runner in-process, against the serial one: the same builds
-// with scripted tools that end in a shuffled order must print the same
-// bytes, fail the same way and leave the same files.
+// The builder with several jobs in-process, against one job: the same
+// builds with scripted tools that end in a shuffled order must print the
+// same bytes, fail the same way and leave the same files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -16,10 +17,11 @@
 
 #include "config/context.h"
 #include "engine/build.h"
-#include "engine/build_run.h"
+#include "engine/builder.h"
 #include "engine/command_log.h"
-#include "engine/parallel_runner.h"
-#include "engine/serial_runner.h"
+#include "engine/command_runner.h"
+#include "engine/disk.h"
+#include "engine/make_state.h"
 #include "os/os.h"
 #include "project/project.h"
 #include "recording_runner.h"
@@ -79,17 +81,6 @@ class ShuffledTools {
   std::vector<std::string> started_;
 };
 
-class ShuffledSerialRunner : public SerialRunner {
- public:
-  explicit ShuffledSerialRunner(ShuffledTools& tools) : tools_(tools) {}
-
- protected:
-  StepResult Execute(const Step& step) override { return tools_.Run(step); }
-
- private:
-  ShuffledTools& tools_;
-};
-
 struct Scenario {
   std::string name;
   std::vector<std::string> files;
@@ -100,17 +91,17 @@ struct Scenario {
 
 // What a build left behind: the bytes shown, the verdict, and every file
 // with its contents.
-struct Outcome {
+struct Left {
   std::string text;
   bool failed = false;
   std::map<std::string, std::string> files;
 };
 
-bool operator==(const Outcome& a, const Outcome& b) {
+bool operator==(const Left& a, const Left& b) {
   return a.text == b.text && a.failed == b.failed && a.files == b.files;
 }
 
-std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
+std::ostream& operator<<(std::ostream& out, const Left& outcome) {
   out << "failed=" << outcome.failed << "\n" << outcome.text << "files:";
   for (const auto& [name, bytes] : outcome.files) out << " " << name;
   return out;
@@ -153,9 +144,10 @@ class Workspace {
     scenario_ = &scenario;
   }
 
-  // Builds the scenario's project, `builds` times in a row.
-  Outcome Build(StepRunner& runner, int builds = 1) {
-    Outcome outcome;
+  // Builds the scenario's project, `builds` times in a row, with that many
+  // jobs.
+  Left Build(CommandRunner& runner, int jobs, int builds = 1) {
+    Left outcome;
     for (int i = 0; i < builds; ++i) {
       WdProject project;
       project.oComp = comp_;
@@ -166,10 +158,15 @@ class Workspace {
         project.aFiles.push_back({file, std::nullopt});
         if (EndsWith(file, ".prg")) project.lHarbour = true;
       }
-      BuildProject(ctx_, project, runner, false);
+      BuildOptions options;
+      options.jobs = jobs;
+      options.show_status = jobs > 1;
+      RealDisk disk;
+      if (BuildWith(ctx_, project, runner, options, disk) != Outcome::kSucceeded) {
+        outcome.failed = true;
+      }
     }
     outcome.text = console.text;
-    outcome.failed = ctx_.failed;
     outcome.files = FilesIn(tmp_.dir());
     return outcome;
   }
@@ -196,11 +193,11 @@ ScriptedTools Tools(const Scenario& scenario) {
 // that a second build differs.
 int Builds(const Scenario& scenario) { return scenario.make && scenario.tools.empty() ? 2 : 1; }
 
-Outcome SerialOutcome(const Scenario& scenario) {
+Left SerialOutcome(const Scenario& scenario) {
   ShuffledTools tools(Tools(scenario));
-  ShuffledSerialRunner runner(tools);
+  RealCommandRunner runner({1, 1}, [&tools](const Step& step) { return tools.Run(step); });
   Workspace workspace(scenario);
-  return workspace.Build(runner, Builds(scenario));
+  return workspace.Build(runner, 1, Builds(scenario));
 }
 
 const char kHarbourError[] = "x.prg(3) Error E0030  Syntax error";
@@ -231,31 +228,74 @@ class ParallelRunnerTest : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(ParallelRunnerTest, PrintsFailsAndLeavesWhatTheSerialBuildDoes) {
   const Scenario& scenario = GetParam();
-  const Outcome serial = SerialOutcome(scenario);
+  const Left serial = SerialOutcome(scenario);
   ShuffledTools tools(Tools(scenario));
   Workspace workspace(scenario);
-  ParallelRunner runner(workspace.console, {8, 3},
-                        [&tools](const Step& step) { return tools.Run(step); });
+  RealCommandRunner runner({8, 3}, [&tools](const Step& step) { return tools.Run(step); });
   workspace.ctx().lPauses = false;
-  Outcome parallel = workspace.Build(runner, Builds(scenario));
+  Left parallel = workspace.Build(runner, 8, Builds(scenario));
+  Left expected = serial;
   if (scenario.make && serial.failed) {
+    // The log holds the entries of what was kept as well (tested below).
+    parallel.files.erase(kCommandLogName);
+    expected.files.erase(kCommandLogName);
     // Make mode keeps what the steps past the failure made well, which a
     // later build can use: compiled files and nothing else.
     for (auto it = parallel.files.begin(); it != parallel.files.end();) {
-      const bool extra = serial.files.count(it->first) == 0;
+      const bool extra = expected.files.count(it->first) == 0;
       if (extra) {
         EXPECT_TRUE(EndsWith(it->first, ".c") || EndsWith(it->first, ".o")) << it->first;
       }
       it = extra ? parallel.files.erase(it) : std::next(it);
     }
   }
-  EXPECT_EQ(parallel, serial);
+  EXPECT_EQ(parallel, expected);
   EXPECT_EQ(workspace.console.pauses, 0);
   EXPECT_LE(tools.most_at_once(), 8);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, ParallelRunnerTest, ::testing::ValuesIn(kScenarios),
                          [](const auto& info) { return info.param.name; });
+
+// Make mode after a failure: what ran beside the failing step and succeeded
+// keeps its target and its log entry, so that once the error is mended the
+// next build makes only what had not been made.
+TEST(ParallelMakeModeTest, WhatEndedBesideAFailureIsNotMadeAgain) {
+  const Scenario scenario{"Mended", ManyFiles(0, 7), {}, true};
+  Workspace workspace(scenario);
+  workspace.ctx().lPauses = false;
+  std::mutex mutex;
+  std::vector<std::string> ran;
+  ScriptedTools failing;
+  failing.Script("c0.c", {"c0.c:1:1: error: expected ';'", 1});
+  ScriptedTools mended;
+  auto runner_with = [&](ScriptedTools& tools) {
+    return RealCommandRunner({4, 4}, [&](const Step& step) {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        ran.push_back(step.title);
+      }
+      return tools.Run(step);
+    });
+  };
+  RealCommandRunner first(runner_with(failing));
+  ASSERT_TRUE(workspace.Build(first, 4).failed);
+  const std::vector<std::string> ran_first = ran;
+  ASSERT_GT(ran_first.size(), 1u) << "steps ran beside c0.c";
+  ran.clear();
+  RealCommandRunner second(runner_with(mended));
+  EXPECT_FALSE(workspace.Build(second, 4).failed) << workspace.console.text;
+  std::vector<std::string> expected = {"c0.c", "c0"};
+  for (int i = 1; i < 7; ++i) {
+    const std::string title = "c" + std::to_string(i) + ".c";
+    if (std::find(ran_first.begin(), ran_first.end(), title) == ran_first.end()) {
+      expected.push_back(title);
+    }
+  }
+  std::sort(expected.begin(), expected.end());
+  std::sort(ran.begin(), ran.end());
+  EXPECT_EQ(ran, expected);
+}
 
 // What a terminal shows once every carriage return has gone back to the
 // start of its line, trailing blanks dropped.
@@ -318,17 +358,17 @@ class WatchedTerminal : public Console {
 
 TEST(ParallelRunnerStatusTest, ATerminalSeesTheStatusLineOnlyWhileStepsRun) {
   const Scenario scenario{"Status", ManyFiles(4, 1), {}};
-  const Outcome serial = SerialOutcome(scenario);
+  const Left serial = SerialOutcome(scenario);
   ShuffledTools tools(Tools(scenario));
   WatchedTerminal terminal;
   Workspace workspace(scenario, &terminal);
   bool link_saw_its_line = false;
   // The link holds on until its status line is on the screen.
-  ParallelRunner runner(terminal, {4, 4}, [&](const Step& step) {
+  RealCommandRunner runner({4, 4}, [&](const Step& step) {
     if (step.title == "m0") link_saw_its_line = terminal.WaitFor("\r[9/10] m0");
     return tools.Run(step);
   });
-  const Outcome parallel = workspace.Build(runner);
+  const Left parallel = workspace.Build(runner, 4);
   EXPECT_TRUE(link_saw_its_line) << terminal.text();
   EXPECT_EQ(Screen(terminal.text()), Screen(serial.text));
   EXPECT_EQ(parallel.files, serial.files);
@@ -347,7 +387,7 @@ TEST(ParallelRunnerLimitTest, StepsThatMustRunHereKeepToTheLocalLimit) {
   };
   ScriptedTools scripted;
   Workspace workspace(scenario);
-  ParallelRunner runner(workspace.console, {6, 2}, [&](const Step& step) {
+  RealCommandRunner runner({6, 2}, [&](const Step& step) {
     note(all, most);
     if (!step.may_run_remotely) note(local, most_local);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -356,7 +396,7 @@ TEST(ParallelRunnerLimitTest, StepsThatMustRunHereKeepToTheLocalLimit) {
     --all;
     return result;
   });
-  const Outcome outcome = workspace.Build(runner);
+  const Left outcome = workspace.Build(runner, 6);
   EXPECT_FALSE(outcome.failed) << outcome;
   EXPECT_LE(most.load(), 6);
   EXPECT_LE(most_local.load(), 2);
@@ -375,7 +415,7 @@ TEST(ParallelRunnerLimitTest, NoStepStartsFarAheadOfTheNextToReport) {
   int started_behind_first = 0;
   ScriptedTools scripted;
   Workspace workspace(scenario);
-  ParallelRunner runner(workspace.console, {kJobs, kJobs}, [&](const Step& step) {
+  RealCommandRunner runner({kJobs, kJobs}, [&](const Step& step) {
     std::unique_lock<std::mutex> lock(mutex);
     if (step.title == "c0.c") {
       // Until the others stop starting: each that started has ended, and
@@ -398,7 +438,7 @@ TEST(ParallelRunnerLimitTest, NoStepStartsFarAheadOfTheNextToReport) {
     changed.notify_all();
     return result;
   });
-  const Outcome outcome = workspace.Build(runner);
+  const Left outcome = workspace.Build(runner, kJobs);
   EXPECT_FALSE(outcome.failed) << outcome;
   EXPECT_GE(started_behind_first, kJobs - 1);
   EXPECT_LE(started_behind_first, 4 * kJobs);  // as the README promises
@@ -413,15 +453,12 @@ TEST(ParallelRunnerOrderTest, AStepWritingAFileWaitsForTheEarlierStepsReadingIt)
   ChangeDir in(tmp.dir());
   CapturedConsole console;
   Context ctx(Platform::Unix(), console);
-  HCompiler& comp = ctx.compilers.New("cc", "", ctx.settings.cHrbPath);
-  WdProject project;
-  project.oComp = &comp;
   std::mutex mutex;
   std::condition_variable changed;
   int readers_running = 0;
   bool writer_started = false;
   bool writer_saw_a_reader = false;
-  ParallelRunner runner(console, {4, 4}, [&](const Step& step) {
+  RealCommandRunner runner({4, 4}, [&](const Step& step) {
     std::unique_lock<std::mutex> lock(mutex);
     if (step.title == "writer") {
       writer_started = true;
@@ -434,7 +471,6 @@ TEST(ParallelRunnerOrderTest, AStepWritingAFileWaitsForTheEarlierStepsReadingIt)
     }
     return StepResult{true, OutputBuffer(""), 0, ""};
   });
-  BuildRun run(ctx, project, runner);
   auto step = [](std::string title, std::vector<std::string> inputs,
                  std::vector<std::string> outputs) {
     Step made;
@@ -444,13 +480,19 @@ TEST(ParallelRunnerOrderTest, AStepWritingAFileWaitsForTheEarlierStepsReadingIt)
     made.outputs = std::move(outputs);
     return made;
   };
-  runner.Submit(run, step("reader1", {"shared.h", "a.c"}, {"a.o"}));
-  runner.Submit(run, step("reader2", {"b.c", "shared.h"}, {"b.o"}));
-  runner.Submit(run, step("writer", {"gen.c"}, {"shared.h"}));
-  runner.Wait(run);
+  ProjectPlan plan;
+  plan.steps = {step("reader1", {"shared.h", "a.c"}, {"a.o"}),
+                step("reader2", {"b.c", "shared.h"}, {"b.o"}),
+                step("writer", {"gen.c"}, {"shared.h"})};
+  MakeState make("", true, false);
+  RealDisk disk;
+  BuildOptions options;
+  options.jobs = 4;
+  Builder builder(ctx, runner, make, disk, options);
+  std::vector<std::string> erase;
+  EXPECT_EQ(builder.Build(plan, erase), Outcome::kSucceeded) << console.text;
   EXPECT_TRUE(writer_started);
   EXPECT_FALSE(writer_saw_a_reader) << "shared.h was written while a step read it";
-  EXPECT_FALSE(run.failed) << console.text;
 }
 
 }  // namespace

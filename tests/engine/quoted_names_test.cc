@@ -93,7 +93,7 @@ struct ScriptNamesCase {
 class ScriptNamesTest : public ::testing::WithParamInterface<ScriptNamesCase>, public BuildTest {
  protected:
   ScriptNamesTest() : BuildTest(GetParam().unix_rules ? Platform::Unix() : Platform::Windows()) {
-    ctx.settings.lCreateScr = true;
+    ctx.settings.mode = RunMode::kCreateScript;
     ctx.settings.aScriptVars = {"SRC"};
   }
 };

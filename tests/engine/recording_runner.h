@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/serial_runner.h"
+#include "engine/command_runner.h"
 #include "os/os.h"
 
 namespace tolvex::testing {
@@ -50,8 +50,12 @@ class ScriptedTools {
   std::map<std::string, ScriptedTool> tools_;
 };
 
-class RecordingRunner : public SerialRunner {
+// The real runner with one job, whose tools are scripted.
+class RecordingRunner : public RealCommandRunner {
  public:
+  RecordingRunner()
+      : RealCommandRunner({1, 1}, [this](const Step& step) { return Execute(step); }) {}
+
   // The tool of the step with this title (a file name) behaves so.
   void Script(const std::string& title, ScriptedTool tool) { tools_.Script(title, std::move(tool)); }
 
@@ -63,7 +67,8 @@ class RecordingRunner : public SerialRunner {
   std::function<void(const Step&)> after_running;
 
  protected:
-  StepResult Execute(const Step& step) override {
+  // What the tool of the step gives; a test's runner may do more.
+  virtual StepResult Execute(const Step& step) {
     commands.push_back(step.command);
     titles.push_back(step.title);
     if (while_running) while_running(step);

@@ -6,7 +6,7 @@
 
 #include "build_fixture.h"
 #include "engine/build.h"
-#include "engine/parallel_runner.h"
+#include "engine/command_runner.h"
 #include "os/os.h"
 #include "recording_runner.h"
 
@@ -29,11 +29,22 @@ class ResponseRecordingRunner : public RecordingRunner {
   }
 };
 
-// Enough ready objects with long names that the link command is longer than
-// the system starts, whatever the system.
+// The longest command these builds start: small, so that a link of a few
+// dozen objects is too long for it.
+constexpr std::size_t kCommandLimit = 4000;
+
+BuildOptions SmallLimit(int jobs = 1) {
+  BuildOptions options;
+  options.jobs = jobs;
+  options.command_line_limit = kCommandLimit;
+  return options;
+}
+
+// Enough ready objects with long names that the link command is longer
+// than the limit.
 std::vector<std::string> ManyObjects(const std::string& ext) {
-  const std::size_t length = 2000;
-  const std::size_t count = os::MaxCommandLength() / length + 20;
+  const std::size_t length = 200;
+  const std::size_t count = kCommandLimit / length + 20;
   std::vector<std::string> names;
   for (std::size_t i = 0; i < count; ++i) {
     std::string number = std::to_string(i);
@@ -62,7 +73,7 @@ TEST_P(LongLinkTest, ObjectsGoThroughAResponseFile) {
   project->lLib = c.library;
   project->cOutName = "main";
   ResponseRecordingRunner runner;
-  BuildProject(ctx, *project, runner, false);
+  BuildProject(ctx, *project, runner, false, SmallLimit());
   ASSERT_EQ(runner.commands.size(), 1u) << console.text;
   const std::string& command = runner.commands.front();
   EXPECT_EQ(command.substr(0, c.command_start.size() + c.file.size()), c.command_start + c.file);
@@ -73,7 +84,7 @@ TEST_P(LongLinkTest, ObjectsGoThroughAResponseFile) {
   EXPECT_EQ(text.substr(0, c.first_lines.size()), c.first_lines);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(objects.size()));
   EXPECT_FALSE(os::FileExists(c.file)) << "erased with the intermediate files";
-  EXPECT_FALSE(ctx.failed) << console.text;
+  EXPECT_FALSE(failed()) << console.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -93,6 +104,20 @@ INSTANTIATE_TEST_SUITE_P(
       return info.param.compiler + (info.param.library ? "Library" : "Program");
     });
 
+// The builder writes the response file before the link and erases it at
+// the project's end, through the disk it is given, after the old output.
+TEST_F(BuildTest, TheResponseFileGoesThroughTheDisk) {
+  HCompiler& comp = Compiler("mingw");
+  auto project = Project(comp, ManyObjects(comp.cObjExt));
+  project->lGuiLib = false;
+  project->cOutName = "main";
+  RecordingRunner runner;
+  BuildProject(ctx, *project, runner, false, SmallLimit());
+  EXPECT_EQ(disk.writes, (std::vector<std::string>{"main_objs.rsp"}));
+  EXPECT_EQ(disk.removals, (std::vector<std::string>{"main.exe", "main_objs.rsp"}));
+  EXPECT_FALSE(failed()) << console.text.substr(0, 400);
+}
+
 // A -jobs build runs the same long form as the serial build.
 TEST_F(BuildTest, ParallelLinkTooLongForTheSystemGoesThroughTheResponseFile) {
   HCompiler& comp = Compiler("mingw");
@@ -101,18 +126,19 @@ TEST_F(BuildTest, ParallelLinkTooLongForTheSystemGoesThroughTheResponseFile) {
   project->cOutName = "main";
   std::string run_command;
   bool response_file_there = false;
-  ParallelRunner runner(console, {4, 4}, [&](const Step& step) {
+  RealCommandRunner runner({4, 4}, [&](const Step& step) {
     run_command = step.command;
     response_file_there = os::FileExists("main_objs.rsp");
     os::WriteFile("main.exe", "made");
     return StepResult{true, OutputBuffer(""), 0, ""};
   });
-  BuildProject(ctx, *project, runner, false);
+  ctx.lPauses = false;
+  BuildProject(ctx, *project, runner, false, SmallLimit(4));
   EXPECT_TRUE(StartsWith(run_command, "mingw\\bin\\gcc -Wall -omain.exe  @main_objs.rsp"))
       << run_command.substr(0, 80);
   EXPECT_TRUE(response_file_there);
   EXPECT_FALSE(os::FileExists("main_objs.rsp")) << "erased with the intermediate files";
-  EXPECT_FALSE(ctx.failed) << console.text.substr(0, 400);
+  EXPECT_FALSE(failed()) << console.text.substr(0, 400);
 }
 
 #ifndef _WIN32
@@ -129,8 +155,8 @@ class InterruptedRunner : public RecordingRunner {
 };
 
 // Ctrl-C during a link through a response file, serial or -jobs: the
-// program dies by the signal, and neither the response file nor the
-// half-written output stays.
+// build ends interrupted, the program dies by the signal as MAIN ends it,
+// and neither the response file nor the half-written output stays.
 TEST_F(BuildTest, AnInterruptedLinkLeavesNeitherResponseFileNorOutput) {
   for (const bool parallel : {false, true}) {
     HCompiler& comp = Compiler("mingw");
@@ -141,8 +167,12 @@ TEST_F(BuildTest, AnInterruptedLinkLeavesNeitherResponseFileNorOutput) {
         {
           os::CatchInterrupts();
           InterruptedRunner serial;
-          ParallelRunner jobs(console, {4, 4}, InterruptedTool);
-          BuildProject(ctx, *project, parallel ? static_cast<StepRunner&>(jobs) : serial, false);
+          RealCommandRunner jobs({4, 4}, InterruptedTool);
+          CommandRunner& runner = parallel ? static_cast<CommandRunner&>(jobs) : serial;
+          if (BuildProject(ctx, *project, runner, false, SmallLimit(parallel ? 4 : 1)) ==
+              Outcome::kInterrupted) {
+            os::ExitInterrupted();
+          }
           std::exit(0);
         },
         ::testing::KilledBySignal(SIGINT), "")

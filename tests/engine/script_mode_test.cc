@@ -12,7 +12,7 @@ namespace {
 
 class ScriptModeTest : public BuildTest {
  protected:
-  void SetUp() override { ctx.settings.lCreateScr = true; }
+  void SetUp() override { ctx.settings.mode = RunMode::kCreateScript; }
 
   // Builds the project and gives back the script's lines.
   std::vector<std::string> Lines(WdProject& project) {
@@ -230,7 +230,8 @@ TEST_F(ScriptModeTest, GtLibrary) {
     auto project = Project(Compiler("bcc"), {"main.prg"});
     project->cGtLib = c.gt;
     Build(ctx, *project, false);
-    EXPECT_EQ(project->cFlagsPrg, c.prg_flags);
+    EXPECT_NE(Script().find(std::string(c.prg_flags) + " main.prg"), std::string::npos) << Script();
+    EXPECT_EQ(project->cFlagsPrg, "") << "the project stays as it was";
     EXPECT_NE(console.text.find(std::string(c.summary) + "\r\n"), std::string::npos) << c.gt;
   }
 }
@@ -339,7 +340,7 @@ TEST_F(ScriptModeTest, ProjectOfSubProjectsOnlyShowsNoSummary) {
 
 class UnixScriptModeTest : public UnixBuildTest {
  protected:
-  void SetUp() override { ctx.settings.lCreateScr = true; }
+  void SetUp() override { ctx.settings.mode = RunMode::kCreateScript; }
 };
 
 TEST_F(UnixScriptModeTest, ShellScriptWithExportLinesAndNoResources) {

@@ -48,7 +48,7 @@ TEST_F(StepRunnerTest, EveryStepRunsInBuildOrderAndTheIntermediatesAreErased) {
                               "*** util.c *** \n> cc -c -outil.o util.c\n\n"
                               "*** main *** \n> ld -omain main.o util.o ready.o\n\n"
                               "=== main created successfully! ===\n");
-  EXPECT_FALSE(ctx.failed);
+  EXPECT_FALSE(failed());
   for (const char* erased : {"main.c", "main.o", "util.o"}) EXPECT_FALSE(os::FileExists(erased));
   for (const char* kept : {"main.prg", "util.c", "ready.o", "main"}) {
     EXPECT_TRUE(os::FileExists(kept)) << kept;
@@ -65,7 +65,7 @@ TEST_F(StepRunnerTest, HarbourErrorStopsTheBuildAtThatStep) {
                                          "b.prg\nb.prg(3) Error E0030  Syntax error \"x\"\n"
                                          "=== Error... ===\n"))
       << console.text;
-  EXPECT_TRUE(ctx.failed);
+  EXPECT_TRUE(failed());
   EXPECT_FALSE(os::FileExists("a.c")) << "made by a step that succeeded: erased";
   EXPECT_FALSE(os::FileExists("a")) << "no link after a failed step";
 }
@@ -87,7 +87,7 @@ TEST_P(CompilerOutputTest, ErrorWordStopsOnlyWhenTheProjectSaysSo) {
   const std::vector<std::string> all = {"a.c", "b.c", "a"};
   const std::vector<std::string> stopped = {"a.c"};
   EXPECT_EQ(runner.titles, GetParam().stops ? stopped : all);
-  EXPECT_EQ(ctx.failed, GetParam().stops);
+  EXPECT_EQ(failed(), GetParam().stops);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -119,7 +119,7 @@ TEST_P(ToolExitTest, ANonZeroExitIsAFailedTool) {
   EXPECT_EQ(runner.titles, c.titles);
   EXPECT_TRUE(EndsWith(console.text, c.ending)) << console.text;
   const bool fails = c.ending.find("Error") != std::string::npos;
-  EXPECT_EQ(ctx.failed, fails);
+  EXPECT_EQ(failed(), fails);
 }
 
 const char kLinked[] = "=== a created successfully! ===\n";
@@ -157,7 +157,7 @@ TEST_F(StepRunnerTest, OutputThatWasNotWrittenIsAnError) {
   EXPECT_TRUE(EndsWith(console.text, "*** a *** \n> ld -oa a.o\nld: cannot find -lx\n"
                                      "=== Error. Can't create a ===\n"))
       << console.text;
-  EXPECT_TRUE(ctx.failed);
+  EXPECT_TRUE(failed());
   EXPECT_FALSE(os::FileExists("a")) << "the old program is removed before the link";
 }
 

@@ -44,12 +44,11 @@ TEST_F(TargetCheckTest, ACollisionStopsTheBuildBeforeAnyToolRuns) {
   };
   for (const auto& c : cases) {
     console.text.clear();
-    ctx.failed = false;
     auto project = Sources(c.files);
     project->cObjPath = c.obj_path;
     BuildProject(ctx, *project, runner, false);
     EXPECT_EQ(console.text, "\nProject error\n" + c.message) << c.message;
-    EXPECT_TRUE(ctx.failed) << c.message;
+    EXPECT_TRUE(failed()) << c.message;
     EXPECT_TRUE(runner.commands.empty()) << runner.commands.front();
     for (const std::string& file : c.files) EXPECT_EQ(ReadWholeFile(file), "mine") << file;
   }
@@ -63,7 +62,7 @@ TEST_F(TargetCheckTest, AWrongExtensionIsReportedBeforeACollision) {
   BuildProject(ctx, *project, runner, false);
   EXPECT_TRUE(EndsWith(console.text, "\na\nWrong source file extention")) << console.text;
   EXPECT_EQ(console.text.find("Project error"), std::string::npos) << console.text;
-  EXPECT_TRUE(ctx.failed);
+  EXPECT_TRUE(failed());
   EXPECT_TRUE(runner.commands.empty());
   EXPECT_EQ(ReadWholeFile("a"), "mine");
 }
@@ -71,7 +70,7 @@ TEST_F(TargetCheckTest, AWrongExtensionIsReportedBeforeACollision) {
 TEST_F(TargetCheckTest, ASourceListedTwiceStillBuilds) {
   auto project = Sources({"a.c", "./a.c"});
   BuildProject(ctx, *project, runner, false);
-  EXPECT_FALSE(ctx.failed) << console.text;
+  EXPECT_FALSE(failed()) << console.text;
   EXPECT_EQ(runner.commands.size(), 3u);
 }
 

@@ -34,20 +34,6 @@ TEST(Messages, LineEndComesBeforeTitleAndText) {
   }
 }
 
-// The stop message marks the run failed, so that the exit status agrees
-// with it; the same message where the run goes on, and an information, do not.
-TEST(Messages, OnlyTheStopMessageMarksTheRunFailed) {
-  Fixture stop(Platform::Windows()), shown(Platform::Windows()), info(Platform::Windows());
-  MSGSTOP(stop.ctx, "text", "Title");
-  ShowStopMessage(shown.ctx, "text", "Title");
-  MSGINFO(info.ctx, "text", "Title");
-  EXPECT_TRUE(stop.ctx.failed);
-  EXPECT_FALSE(shown.ctx.failed);
-  EXPECT_FALSE(info.ctx.failed);
-  EXPECT_EQ(shown.console.text, stop.console.text);
-  EXPECT_EQ(info.console.text, stop.console.text);
-}
-
 TEST(Messages, MessageWithoutTitleArgument) {
   Fixture f(Platform::Windows());
   MSGSTOP(f.ctx, "only");

@@ -103,7 +103,7 @@ TEST(Script, AShellReadsEveryWordBackAsTheName) {
 }
 #endif
 
-TEST(Script, LinesGatherUntilAnEmptyLineWritesTheFile) {
+TEST(Script, LinesGatherUntilTheFileIsWritten) {
   testing::TempDir tmp;
   testing::ChangeDir cd(tmp.dir());
   CapturedConsole console;
@@ -111,10 +111,12 @@ TEST(Script, LinesGatherUntilAnEmptyLineWritesTheFile) {
   tmp.Write("_wdprj.bat", "old\r\nlonger old content\r\n");
   CREATESCR(ctx, "first");
   ScriptSetVariable(ctx, "X", "1");
-  CREATESCR(ctx, " \t\r\n");
+  CREATESCR(ctx, " \t\r\n");  // a blank line adds nothing
+  EXPECT_EQ(ReadWholeFile("_wdprj.bat"), "old\r\nlonger old content\r\n");
+  EXPECT_TRUE(WriteScriptFile(ctx));
   EXPECT_EQ(ReadWholeFile("_wdprj.bat"), "first\r\nset X=1\r\n");
   CREATESCR(ctx, "second");
-  CREATESCR(ctx);
+  EXPECT_TRUE(WriteScriptFile(ctx));
   EXPECT_EQ(ReadWholeFile("_wdprj.bat"), "first\r\nset X=1\r\nsecond\r\n");
   EXPECT_EQ(console.text, "");
 }
@@ -126,7 +128,7 @@ TEST(Script, ShellScriptGetsTheOwnersExecuteBit) {
   CapturedConsole console;
   Context ctx(Platform::Unix(), console);
   CREATESCR(ctx, "echo hi");
-  CREATESCR(ctx);
+  EXPECT_TRUE(WriteScriptFile(ctx));
   EXPECT_EQ(ReadWholeFile("_wdprj.sh"), "echo hi\n");
   namespace fs = std::filesystem;
   fs::perms perms = fs::status("_wdprj.sh").permissions();

@@ -37,7 +37,6 @@ class ProjectFiles : public ::testing::Test {
   std::string Refusal(const std::vector<std::string>& lines) {
     Loader loader;
     EXPECT_EQ(loader.Open(lines), nullptr);
-    EXPECT_TRUE(loader.ctx.failed);
     return loader.Messages();
   }
 
@@ -209,7 +208,7 @@ TEST_F(ProjectFiles, AWildcardUnderAVariableSourcePathFindsTheSameFilesForTheScr
   for (const char* name : {"src/a.c", "src/b.c"}) Write(name, "");
   for (bool script : {false, true}) {
     Loader loader(Platform::Host());
-    loader.ctx.settings.lCreateScr = script;
+    loader.ctx.settings.mode = script ? RunMode::kCreateScript : RunMode::kBuild;
     auto prj = loader.Open({"$SRC=src", "srcpath=$SRC", "*.c"});
     ASSERT_TRUE(prj) << loader.console.text;
     const std::string dir = script ? ScriptVariableReference(Platform::Host(), "SRC") : "src";
@@ -234,7 +233,6 @@ TEST_F(ProjectFiles, AFileTooLargeToBeAProjectIsRefused) {
   std::filesystem::resize_file(dir_.Path("huge.wdprj"), std::uintmax_t{300} << 20);
   Loader loader;
   EXPECT_EQ(loader.OpenSource("huge.wdprj"), nullptr);
-  EXPECT_TRUE(loader.ctx.failed);
   EXPECT_EQ(loader.console.text, "\r\nFile too large (over 256 MiB)\r\nhuge.wdprj");
   EXPECT_EQ(Refusal({"a.c", "@huge.wdprj"}), "\r\nFile too large (over 256 MiB)\r\nhuge.wdprj");
 }

@@ -246,7 +246,7 @@ TEST(ProjectLoader, ATextWithLineFeedsIsTheProjectAndLeavesNoFileName) {
 
 TEST(ProjectLoader, VariablesGoToTheScriptInCreateScriptMode) {
   Loader windows;
-  windows.ctx.settings.lCreateScr = true;
+  windows.ctx.settings.mode = RunMode::kCreateScript;
   auto prj = windows.Open({"$A=1", "$A=2", "cflags=$A", "a.c $A"});
   ASSERT_TRUE(prj);
   EXPECT_EQ(windows.ctx.settings.cScript, "set A=1\r\nset A=2\r\n");
@@ -254,7 +254,7 @@ TEST(ProjectLoader, VariablesGoToTheScriptInCreateScriptMode) {
   EXPECT_EQ(Files(*prj), "a.c [%A%]");
 
   Loader unix(Platform::Unix());
-  unix.ctx.settings.lCreateScr = true;
+  unix.ctx.settings.mode = RunMode::kCreateScript;
   ASSERT_TRUE(unix.Open({"$SRC=it's", "a.c"}));
   EXPECT_EQ(unix.ctx.settings.cScript, "export SRC='it'\\''s'\n");
 }
@@ -286,7 +286,6 @@ TEST(ProjectLoader, FailuresPrintTitleAndTextAndReadNoFurther) {
     Loader loader;
     EXPECT_EQ(loader.Open(c.lines), nullptr) << c.lines.front();
     EXPECT_EQ(loader.Messages(), "\r\n" + c.title + "\r\n" + c.text) << c.lines.front();
-    EXPECT_TRUE(loader.ctx.failed) << c.lines.front();
   }
 }
 
@@ -301,19 +300,17 @@ TEST(ProjectLoader, NoCompilerWithADirectoryFailsBeforeAnythingElse) {
   for (auto& compiler : loader.ctx.compilers.aList) compiler->cPath = "";
   EXPECT_EQ(loader.OpenSource("missing.wdprj"), nullptr);
   EXPECT_EQ(loader.console.text, "\r\nError\r\nC compiler not found");
-  EXPECT_TRUE(loader.ctx.failed);
 }
 
 TEST(ProjectLoader, AMissingProjectFileIsAWrongFile) {
   Loader loader(Platform::Unix());
   EXPECT_EQ(loader.OpenSource("missing.wdprj"), nullptr);
   EXPECT_EQ(loader.console.text, "\nWrong file\nmissing.wdprj not found");
-  EXPECT_TRUE(loader.ctx.failed);
 }
 
 TEST(ProjectLoader, WhatHappenedBeforeAFailureStays) {
   Loader loader;
-  loader.ctx.settings.lCreateScr = true;
+  loader.ctx.settings.mode = RunMode::kCreateScript;
   EXPECT_EQ(loader.Open({"$A=1", "guilib=other", "bogus=1", "$B=2"}), nullptr);
   EXPECT_EQ(loader.ctx.settings.cScript, "set A=1\r\n");
   EXPECT_EQ(loader.ctx.settings.cGuiId, "other");

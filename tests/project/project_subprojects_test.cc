@@ -60,13 +60,12 @@ TEST(ProjectSubprojects, EmptySubProjectsFailTheirParentsWithOneMessage) {
     Loader loader;
     EXPECT_EQ(loader.Open(lines), nullptr) << lines.back();
     EXPECT_EQ(loader.Messages(), "\r\nProject error\r\nSource files missing") << lines.back();
-    EXPECT_TRUE(loader.ctx.failed);
   }
 }
 
 TEST(ProjectSubprojects, AFailingSubProjectStopsTheParentAtOnce) {
   Loader loader;
-  loader.ctx.settings.lCreateScr = true;
+  loader.ctx.settings.mode = RunMode::kCreateScript;
   EXPECT_EQ(loader.Open({":project", "bogus=1", ":project", "$B=1", "b.c"}), nullptr);
   EXPECT_EQ(loader.Messages(), "\r\nWrong option\r\nbogus=1");
   EXPECT_EQ(loader.ctx.settings.cScript, "");

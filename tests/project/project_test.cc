@@ -39,7 +39,6 @@ TEST_F(ProjectNewTest, NoCompilerFoundStopsTheRun) {
   ctx.compilers.New("bcc", "", ctx.settings.cHrbPath);
   EXPECT_FALSE(WdProject::New(ctx, Files({"a.c"})));
   EXPECT_EQ(console.text, "\r\nError\r\nC compiler not found");
-  EXPECT_TRUE(ctx.failed);
 }
 
 TEST_F(ProjectNewTest, GivenCompilerIsTakenEvenWithoutADirectory) {

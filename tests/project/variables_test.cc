@@ -57,7 +57,7 @@ TEST(ProjectVariablesTest, CreateScriptModeLeavesReferencesToTheScript) {
   };
   for (const auto& c : cases) {
     PrjFixture f(c.platform);
-    f.ctx.settings.lCreateScr = true;
+    f.ctx.settings.mode = RunMode::kCreateScript;
     EXPECT_EQ(PRJVARSTRAN(f.ctx, kVars, c.in), c.out) << c.in;
     EXPECT_EQ(PRJVARSTRAN(f.ctx, {}, c.in), c.in) << c.in;
   }

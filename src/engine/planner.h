@@ -1,4 +1,5 @@
-// The working values of one Build call, shared by its phases.
+// The working values of planning one project, shared by the phases
+// (compile_phases.h, link_phases.h) that describe its steps.
 #pragma once
 
 #include <string>
@@ -6,43 +7,45 @@
 #include <utility>
 #include <vector>
 
-#include "engine/step.h"
-#include "os/os.h"
+#include "engine/plan.h"
+#include "project/project.h"
 #include "toolchain/compiler.h"
 
 namespace tolvex {
 
 struct Context;
-class MakeState;
-class StepRunner;
-class WdProject;
+class RunState;
 
-struct BuildRun {
-  BuildRun(Context& ctx_in, WdProject& project_in, StepRunner& runner_in);
+struct Planner {
+  Planner(const Context& ctx_in, RunState& messages_in, const WdProject& project_in,
+          CommandStyle style_in);
 
-  Context& ctx;
-  WdProject& project;
+  const Context& ctx;
+  RunState& messages;  // where expanding an environment reference reports
+  const WdProject& project;
   const HCompiler& comp;
-  StepRunner& runner;        // every step of the build goes through it
-  MakeState* make = nullptr;  // make mode: shared by the run's projects
-
-  bool failed = false;       // a phase failed: later phases are skipped
-  bool link_reached = false;  // the link ran (or went into the script)
-  os::TimeMs start_time;     // the output must be newer than this
-  std::string obj_dir;       // "" or a directory ending in the separator
+  CommandStyle style;
+  ProjectPlan plan;          // what the phases have described so far
   std::string comp_dir;      // "{path}"
   std::string hrb_lib_dir;   // "{hL}"
+  // The entries the C phase compiles: each .prg's generated C file in the
+  // place of the .prg, without its Harbour flags.
+  FileList c_entries;
   std::vector<std::string> objects;  // in link order; "{objs}" is ObjectList()
   std::string res;           // compiled resources: "{res}"
   std::vector<std::string> resources;  // the same files, one by one
-  std::vector<std::string> erase;  // intermediate files deleted at the end
-  EnvPairs saved_env;        // values before the compiler's environment was set
 
-  // A file name as it goes into a command: quoted as the runner's reader
-  // needs (StepRunner::Word), so that it stays one word and runs nothing.
+  const std::string& obj_dir() const { return plan.obj_dir; }
+  // The text with its environment references expanded.
+  std::string Expand(std::string_view text) const;
+  const ProjectFlags& flags() const { return plan.flags; }
+  // A file name as it goes into a command: quoted as the reader of the
+  // command needs (the command runner, the shell or cmd.exe of the build
+  // script), so that it stays one word and runs nothing.
   std::string Word(const std::string& path) const;
   // A program or directory from the configuration: quoted only when it
-  // holds a blank or a quote, so that every other one stays byte for byte.
+  // holds a blank or a quote (for a script, also a character the shell or
+  // cmd.exe would act on), so that every other one stays byte for byte.
   std::string PathWord(const std::string& path) const;
   // The command of a template whose first word may be "{path}" and the
   // program: that word is filled and quoted as one, then the rest.
@@ -55,13 +58,8 @@ struct BuildRun {
   // A space, `before_each` and the object, for every object.
   std::string ObjectList(std::string_view before_each = {}) const;
   bool IsFamily(std::string_view family) const { return comp.family == family; }
-  void Progress(std::string_view text, int kind = 1, std::string_view title = {});
-  // Hands the step to the runner.
-  void Submit(Step step);
+  void Add(Step step) { plan.steps.push_back(std::move(step)); }
 };
-
-// The local time now less one second, but not before today's midnight.
-os::TimeMs BuildStartTime();
 
 // A directory as the value of an option such as "-I{gi}" or "-L{gL}". An
 // empty one becomes ".", as for a directory that does not apply: a bare

@@ -1,0 +1,306 @@
+#include "engine/builder.h"
+
+#include <algorithm>
+
+#include "engine/command_runner.h"
+#include "engine/disk.h"
+#include "engine/make_state.h"
+#include "process/messages.h"
+#include "process/run_state.h"
+#include "util/paths.h"
+#include "util/strings.h"
+
+namespace tolvex {
+
+namespace {
+
+constexpr const char kHarbourNotStarted[] = "Error: the Harbour compiler didn't start";
+constexpr const char kCompilerNotStarted[] = "Error: the compiler didn't start";
+constexpr const char kResourceNotStarted[] = "Error: the resource compiler didn't start";
+
+// A step that "did it" may still fail once judged: no later step starts
+// before it is.
+bool MayHaveFailed(const StepResult& result) { return !result.started || result.exit_code != 0; }
+
+std::string StatusName(const Step& step) {
+  if (!IsEmpty(step.title)) return step.title;
+  if (!step.inputs.empty()) return FileNameExt(step.inputs.front());
+  return step.command.substr(0, step.command.find(' '));
+}
+
+}  // namespace
+
+Builder::Builder(RunState& run, CommandRunner& runner, MakeState& make, Disk& disk,
+                 BuildOptions options)
+    : run_(run),
+      runner_(runner),
+      make_(make),
+      disk_(disk),
+      options_(options),
+      status_(run.console) {
+  options_.jobs = std::max(options_.jobs, 1);
+}
+
+Outcome Builder::Build(const ProjectPlan& plan, std::vector<std::string>& erase) {
+  entries_.clear();
+  entries_.reserve(plan.steps.size());  // a running step's place never moves
+  StepOrder order(!run_.platform().lUnix);
+  for (const Step& step : plan.steps) {
+    Entry& entry = entries_.emplace_back();
+    entry.step = step;
+    entry.after = order.Add(step, entries_.size() - 1);
+  }
+  erase_ = &erase;
+  start_time_ = BuildStartTime();
+  next_report_ = 0;
+  ended_count_ = 0;
+  running_ = 0;
+  link_reached_ = false;
+  failure_ = Outcome::kSucceeded;
+  while (true) {
+    if (os::Interrupted()) return StopInterrupted();
+    bool progressed = true;
+    while (progressed) {
+      progressed = ReportReady();
+      if (StartReady()) progressed = true;
+    }
+    if (next_report_ == entries_.size() || running_ == 0) break;
+    ShowStatus();
+    AwaitOne();
+  }
+  status_.Erase();
+  // A link that ran has shown its own result line.
+  if (failure_ != Outcome::kSucceeded && !link_reached_) Progress("Error...", kProgressResult);
+  return failure_;
+}
+
+// Starts the waiting steps whose turn has come, earliest first, while the
+// runner has room. None starts more than kAheadPerJob places per job after
+// the next to report, so that what waits to be shown is bounded by the job
+// count, not by the build (behind one slow first compile, thousands of
+// outputs). Make mode looks at the files when a step starts, once the steps
+// before that write them have run, as the serial build would see them.
+bool Builder::StartReady() {
+  if (failure_ != Outcome::kSucceeded) return false;
+  bool started = false;
+  const std::size_t ahead = kAheadPerJob * static_cast<std::size_t>(options_.jobs);
+  const std::size_t end = std::min(entries_.size(), next_report_ + ahead);
+  for (std::size_t i = next_report_; i < end && runner_.CanRunMore(false); ++i) {
+    Entry& entry = entries_[i];
+    if (entry.state == State::kEnded && MayHaveFailed(entry.result)) break;
+    if (entry.state != State::kWaiting || entry.after > next_report_) continue;
+    if (!runner_.CanRunMore(!entry.step.may_run_remotely)) continue;
+    started = true;
+    if (!Reach(entry.step)) {
+      // Reported before any later step starts, so that one job keeps the
+      // serial order (a step after it may read what it would have made).
+      entry.state = State::kLeftOut;
+      ++ended_count_;
+      return true;
+    }
+    entry.state = State::kRunning;
+    ++running_;
+    last_started_ = StatusName(entry.step);
+    runner_.StartCommand(i, entry.step);
+  }
+  return started;
+}
+
+// Reports the steps that have ended, in order, up to the first that has
+// not. After a failure the serial build would have stopped: later steps
+// are not reported, and what those that ran made is kept only where make
+// mode can use it.
+bool Builder::ReportReady() {
+  bool progressed = false;
+  while (next_report_ < entries_.size()) {
+    Entry& entry = entries_[next_report_];
+    if (entry.state == State::kRunning) break;
+    if (entry.state == State::kWaiting && failure_ == Outcome::kSucceeded) break;
+    if (entry.state == State::kEnded) {
+      if (failure_ != Outcome::kSucceeded) {
+        KeepOrRemoveUnreached(entry);
+      } else {
+        status_.Erase();
+        Report(entry, runner_.RunsTools() ? &entry.result : nullptr);
+      }
+    } else if (entry.state == State::kLeftOut && failure_ == Outcome::kSucceeded) {
+      Report(entry, nullptr);
+    }
+    entry.state = State::kDone;
+    entry.result = StepResult{};  // the output has been shown: its memory goes
+    ++next_report_;
+    progressed = true;
+  }
+  return progressed;
+}
+
+// The start of a step's life, when the build reaches it: false when it is
+// left out (make mode finds its target up to date; a build script has a
+// step scripted always). A step that will run loses its target's log entry
+// until it has succeeded; then its file is written and its old files go
+// and, for a tool, a command too long for the system becomes its long form
+// (the response file is written, and erased at the end), the command is
+// shown when its tool runs now, and the old outputs go when the step says.
+bool Builder::Reach(Step& step) {
+  const bool checked = !step.inputs.empty() && !step.outputs.empty() &&
+                       (runner_.RunsTools() || !step.scripted_always);
+  if (checked && step.skip_when_current) {
+    const std::optional<os::FileStamp> target = disk_.TargetStamp(step.outputs.front());
+    const std::optional<os::FileStamp> source =
+        target ? disk_.Stamp(step.inputs.front()) : std::nullopt;
+    // Equal times count as up to date.
+    if (target && source && target->time >= source->time &&
+        (!step.logged || make_.LogSaysUpToDate(step, *target, *source))) {
+      return false;
+    }
+  }
+  if (checked && step.logged) make_.ForgetBeforeRun(step);
+  if (step.write_before) disk_.WriteFile(step.write_before->file, step.write_before->text);
+  for (const std::string& file : step.remove_when_reached) disk_.RemoveFile(file);
+  erase_->insert(erase_->end(), step.erase_when_reached.begin(), step.erase_when_reached.end());
+  if (step.kind == StepKind::kLink) link_reached_ = true;
+  if (!runner_.RunsTools()) return true;
+  if (step.long_form && TooLong(step.command)) {
+    disk_.WriteFile(step.long_form->file, step.long_form->text);
+    erase_->push_back(step.long_form->file);
+    step.command = step.long_form->command;
+  }
+  if (options_.jobs == 1) ShowStepCommand(step);
+  if (step.remove_outputs_first) {
+    for (const std::string& output : step.outputs) disk_.RemoveFile(output);
+  }
+  return true;
+}
+
+// The end of a step's life, in build order. `result`: what its tool gave,
+// nullptr when no tool ran (the step was left out or went into the script).
+// A tool's output is shown (under its command, for a worker's step), its
+// result judged and, in make mode, logged; a failure is the project's. A
+// step that succeeded or was left out puts an intermediate target on the
+// erase list, and one that ran its temporary files.
+void Builder::Report(Entry& entry, const StepResult* result) {
+  const Step& step = entry.step;
+  if (result) {
+    if (options_.jobs > 1) ShowStepCommand(step);
+    if (result->started) Progress(result->output);
+    // The one reason the system gives that is known here: say it.
+    if (!result->started) {
+      if (std::optional<std::string> why =
+              TooLong(step.command)) {
+        Progress(*why);
+      }
+      if (!result->ran_out.empty()) Progress(result->ran_out);
+    }
+    const bool good = Judge(step, *result, true);
+    if (step.logged) make_.LogIfMade(step, good && result->started && result->exit_code == 0);
+    if (!good) {
+      const bool wrote_nothing = step.kind == StepKind::kLink && result->started &&
+                                 result->exit_code == 0;
+      failure_ = wrote_nothing ? Outcome::kOutputMissing : Outcome::kToolFailed;
+      return;
+    }
+  }
+  if (step.target_is_intermediate) erase_->push_back(step.outputs.front());
+  if (result) erase_->insert(erase_->end(), step.temporary.begin(), step.temporary.end());
+}
+
+// True when the result lets the build go on; `show`: the lines that say
+// why not, and the link's result line, are shown.
+bool Builder::Judge(const Step& step, const StepResult& result, bool show) {
+  auto not_started = [&](const char* line) {
+    if (show) Progress(line);
+    return false;
+  };
+  switch (step.kind) {
+    case StepKind::kHarbour:
+      if (!result.started) return not_started(kHarbourNotStarted);
+      return result.exit_code == 0 &&
+             std::string_view(result.output).find("Error") == std::string_view::npos;
+    case StepKind::kCompile:
+      if (!result.started) return not_started(kCompilerNotStarted);
+      // A compile that fails stops the build only when exitonerr says so.
+      return !(step.stops_on_error && (result.exit_code != 0 || HASERROR(result.output)));
+    case StepKind::kResource:
+      if (!result.started) return not_started(kResourceNotStarted);
+      return result.exit_code == 0;
+    case StepKind::kLink: {
+      // The output counts only when the linker wrote it during this build
+      // and did not then exit non-zero or die from a signal.
+      const std::string& out = step.outputs.front();
+      const std::optional<os::FileStamp> written = disk_.TargetStamp(out);
+      const bool made = result.exit_code == 0 && written && written->time > start_time_;
+      if (show) {
+        Progress(made ? out + " created successfully!" : "Error. Can't create " + out,
+                 kProgressResult);
+      }
+      return made;
+    }
+  }
+  return false;
+}
+
+// A step that ran beside the failure, not reported: make mode keeps and
+// logs the target of a step that may be left out, made by a tool that
+// succeeded, so that the next build need not make it again; anything else
+// it made goes, as the serial build would never have made it.
+void Builder::KeepOrRemoveUnreached(Entry& entry) {
+  const Step& step = entry.step;
+  const StepResult& result = entry.result;
+  const bool usable = runner_.RunsTools() && step.skip_when_current && !MayHaveFailed(result) &&
+                      Judge(step, result, false);
+  if (step.logged) make_.LogIfMade(step, usable);
+  if (!usable) {
+    for (const std::string& output : step.outputs) disk_.RemoveFile(output);
+  }
+}
+
+// The tools have been told to end: once they have, nothing they left
+// half-written may stay to pass for up to date.
+Outcome Builder::StopInterrupted() {
+  status_.Erase();
+  while (running_ > 0) AwaitOne();
+  for (std::size_t i = next_report_; i < entries_.size(); ++i) {
+    if (entries_[i].state != State::kEnded) continue;
+    for (const std::string& output : entries_[i].step.outputs) disk_.RemoveFile(output);
+  }
+  return Outcome::kInterrupted;
+}
+
+void Builder::AwaitOne() {
+  CommandResult ended = runner_.WaitForCommand();
+  Entry& entry = entries_[ended.id];
+  entry.result = std::move(ended.result);
+  entry.state = State::kEnded;
+  --running_;
+  ++ended_count_;
+}
+
+std::optional<std::string> Builder::TooLong(const std::string& command) const {
+  return options_.command_line_limit ? os::CommandLineTooLong(command, *options_.command_line_limit)
+                                     : os::CommandLineTooLong(command);
+}
+
+// The "> command" line, under the step's title.
+void Builder::ShowStepCommand(const Step& step) {
+  Progress("> " + step.command, kProgressLine, step.title);
+}
+
+void Builder::Progress(std::string_view text, int kind, std::string_view title) {
+  SHOWPROGRESS(run_, text, kind, title);
+}
+
+void Builder::ShowStatus() {
+  if (!options_.show_status) return;
+  if (running_ == 0) {
+    status_.Erase();
+    return;
+  }
+  status_.Show(ended_count_, entries_.size(), last_started_);
+}
+
+os::TimeMs BuildStartTime() {
+  const os::TimeMs now = os::Now();
+  return std::max(now - 1000, os::LocalMidnight(now));
+}
+
+}  // namespace tolvex
