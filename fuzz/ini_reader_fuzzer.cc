@@ -14,8 +14,15 @@
 namespace {
 
 template <typename Value>
+std::vector<std::string> Keys(const tolvex::OrderedMap<Value>& map) {
+  std::vector<std::string> keys;
+  for (const auto& entry : map.Entries()) keys.push_back(entry.first);
+  return keys;
+}
+
+template <typename Value>
 void CheckMap(tolvex::OrderedMap<Value>& map) {
-  std::vector<std::string> keys = map.Keys();
+  std::vector<std::string> keys = Keys(map);
   if (std::set<std::string>(keys.begin(), keys.end()).size() != keys.size()) std::abort();
   map.SetCaseInsensitive();
   for (const std::string& key : keys) {
@@ -31,6 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (ini.has_value() == tolvex::IsEmpty(text)) std::abort();
   if (!ini) return 0;
   CheckMap(*ini);
-  for (const std::string& name : ini->Keys()) CheckMap(*ini->Find(name));
+  for (const std::string& name : Keys(*ini)) CheckMap(*ini->Find(name));
   return 0;
 }

@@ -72,7 +72,7 @@ std::string Load(const tolvex::ProjectSource& source,
   tolvex::Keywords keywords = {"debug", ""};
   std::unique_ptr<tolvex::WdProject> prj =
       tolvex::WdProject::Open(ctx, source, nullptr, keywords, {{"cmd.prg", "-b"}}, nullptr);
-  std::string outcome = console.text + (ctx.failed ? "\nfailed\n" : "\n");
+  std::string outcome = console.text + (prj ? "\n" : "\nfailed\n");
   if (prj) Describe(*prj, outcome);
   return outcome;
 }

@@ -58,7 +58,7 @@ void Expand(const tolvex::Platform& platform, const tolvex::ProjectVariables& va
   const bool comparable = expanded.size() + LongestValue(vars) <= bound &&
                           expanded.size() <= text.size() + 4096;
   if (comparable && expanded != PlainExpansion(vars, text)) std::abort();
-  ctx.settings.lCreateScr = true;
+  ctx.settings.mode = tolvex::RunMode::kCreateScript;
   if (tolvex::PRJVARSTRAN(ctx, vars, text).size() > bound) std::abort();
   if (!console.text.empty()) std::abort();
 }

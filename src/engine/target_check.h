@@ -9,7 +9,7 @@
 namespace tolvex {
 
 struct Context;
-struct HCompiler;
+class HCompiler;
 struct Platform;
 class WdProject;
 
