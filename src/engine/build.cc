@@ -189,13 +189,13 @@ Outcome BuildTree(Session& s, const WdProject& project, bool lSub) {
   if (!CheckExtensions(ctx, project)) return Worse(outcome, Outcome::kCheckFailed);
   const ToolDirectories tools = ExpandToolDirectories(ctx, project);
   ShowSummary(ctx, project, flags);
-  const ProjectPlan plan = PlanProject(ctx, ctx, project, StyleOf(s.mode()), tools);
+  ProjectPlan plan = PlanProject(ctx, ctx, project, StyleOf(s.mode()), tools);
   if (s.mode() == RunMode::kCompDb) {
     AddCompileCommands(plan, ctx.platform(), s.compdb);
     return Worse(outcome, WriteCompDb(ctx, s.compdb) ? Outcome::kSucceeded : Outcome::kWriteFailed);
   }
   for (const std::string& dir : plan.directories) s.runner.NeedDirectory(dir);
-  Outcome built = s.builder.Build(plan, ending.erase);
+  Outcome built = s.builder.Build(std::move(plan.steps), ending.erase);
   if (built == Outcome::kInterrupted) return built;
   if (!s.runner.EndProject()) built = Worse(built, Outcome::kWriteFailed);
   return Worse(outcome, built);

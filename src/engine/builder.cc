@@ -41,14 +41,17 @@ Builder::Builder(RunState& run, CommandRunner& runner, MakeState& make, Disk& di
   options_.jobs = std::max(options_.jobs, 1);
 }
 
-Outcome Builder::Build(const ProjectPlan& plan, std::vector<std::string>& erase) {
+Outcome Builder::Build(std::vector<Step> steps, std::vector<std::string>& erase) {
   entries_.clear();
-  entries_.reserve(plan.steps.size());  // a running step's place never moves
-  StepOrder order(!run_.platform().lUnix);
-  for (const Step& step : plan.steps) {
+  entries_.reserve(steps.size());  // a running step's place never moves
+  // One job starts each step once every step before it is reported: only
+  // several need to know which earlier steps a step waits for.
+  std::optional<StepOrder> order;
+  if (options_.jobs > 1) order.emplace(!run_.platform().lUnix);
+  for (Step& step : steps) {
     Entry& entry = entries_.emplace_back();
-    entry.step = step;
-    entry.after = order.Add(step, entries_.size() - 1);
+    entry.after = order ? order->Add(step, entries_.size() - 1) : entries_.size() - 1;
+    entry.step = std::move(step);
   }
   erase_ = &erase;
   start_time_ = BuildStartTime();

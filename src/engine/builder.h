@@ -41,11 +41,11 @@ class Builder {
   Builder(RunState& run, CommandRunner& runner, MakeState& make, Disk& disk,
           BuildOptions options);
 
-  // Takes every step of the plan through its life. The files to erase at the
+  // Takes every step of a plan through its life. The files to erase at the
   // end of the project (intermediates, temporaries, response files) are
   // added to `erase`; after an interruption the tools have ended and the
   // outputs of steps that ran and were not reported are gone.
-  Outcome Build(const ProjectPlan& plan, std::vector<std::string>& erase);
+  Outcome Build(std::vector<Step> steps, std::vector<std::string>& erase);
 
   // How far ahead of the next step to report a step may start, per job: a
   // step that ends before its turn holds its whole output until then.

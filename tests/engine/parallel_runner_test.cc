@@ -490,7 +490,7 @@ TEST(ParallelRunnerOrderTest, AStepWritingAFileWaitsForTheEarlierStepsReadingIt)
   options.jobs = 4;
   Builder builder(ctx, runner, make, disk, options);
   std::vector<std::string> erase;
-  EXPECT_EQ(builder.Build(plan, erase), Outcome::kSucceeded) << console.text;
+  EXPECT_EQ(builder.Build(plan.steps, erase), Outcome::kSucceeded) << console.text;
   EXPECT_TRUE(writer_started);
   EXPECT_FALSE(writer_saw_a_reader) << "shared.h was written while a step read it";
 }
