@@ -84,7 +84,8 @@ Outcome Builder::Build(std::vector<Step> steps, std::vector<std::string>& erase)
 // outputs). Make mode looks at the files when a step starts, once the steps
 // before that write them have run, as the serial build would see them.
 bool Builder::StartReady() {
-  if (failure_ != Outcome::kSucceeded) return false;
+  // After Ctrl-C no tool starts; the loop ends the build.
+  if (failure_ != Outcome::kSucceeded || os::Interrupted()) return false;
   bool started = false;
   const std::size_t ahead = kAheadPerJob * static_cast<std::size_t>(options_.jobs);
   const std::size_t end = std::min(entries_.size(), next_report_ + ahead);
