@@ -124,11 +124,15 @@ CommandStyle StyleOf(RunMode mode) {
   return CommandStyle::kRunner;
 }
 
-// What a build of the plan makes goes, make mode's log and lock with it,
-// and for each entry the generated C file and the object named after it,
-// as -clean has always removed them; a listed source stays, whatever its
-// name.
+// What a build of the plan makes goes, make mode's log with it, and for
+// each entry the generated C file and the object named after it, as -clean
+// has always removed them; a listed source stays, whatever its name. A
+// build running in the object directory is waited for first, as another
+// build would wait, and the lock file stays: a run that has it open, or is
+// about to, would else lock a file no other run sees, and two would build
+// at once.
 void Clean(Session& s, const WdProject& project, const ProjectPlan& plan) {
+  s.make.HoldForClean(plan.obj_dir + kCommandLogName);
   auto remove = [&](const std::string& file) {
     if (!IsListedSource(s.ctx, project, file)) s.disk.RemoveFile(file);
   };
@@ -146,7 +150,6 @@ void Clean(Session& s, const WdProject& project, const ProjectPlan& plan) {
     if (step.long_form) remove(step.long_form->file);
   }
   remove(plan.obj_dir + kCommandLogName);
-  remove(plan.obj_dir + kCommandLockName);
   MSGINFO(s.ctx, "Cleaned");
 }
 
