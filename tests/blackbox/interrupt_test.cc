@@ -119,7 +119,7 @@ class SlowBuild {
   }
   ~SlowBuild() {
     Wake();
-    if (ended_.valid()) ended_.wait();
+    if (ended_.valid()) AwaitWoken();
   }
   void Wake() { box_.sb.Write("wake", ""); }
   // The build's end; nullopt when it did not end (then the tools are woken
@@ -127,11 +127,23 @@ class SlowBuild {
   std::optional<RunResult> End() {
     if (ended_.wait_for(kGiveUp) != std::future_status::ready) {
       Wake();
-      ended_.wait();
+      AwaitWoken();
       return std::nullopt;
     }
     return ended_.get();
   }
+
+ private:
+  // A build whose tools were woken ends; one that does not is killed, and
+  // the case fails saying so, long before ctest's limit.
+  void AwaitWoken() {
+    if (ended_.wait_for(kGiveUp) == std::future_status::ready) return;
+    ADD_FAILURE() << "tolvexc (" << tolvexc << ") did not end once its tools were woken";
+    if (tolvexc > 0) ::kill(tolvexc, SIGKILL);
+    ended_.wait();
+  }
+
+ public:
 
   pid_t tolvexc = 0;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <stdexcept>
 
 #ifdef _WIN32
@@ -9,6 +10,7 @@
 #else
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -171,6 +173,9 @@ struct HarnessReport {
 // Long past anything that works on a loaded machine, well before ctest's
 // limit: an orphan that has not ended by then ends the harness (SIGALRM).
 constexpr unsigned kOrphanGiveUpSeconds = 30;
+// The longest a run of the program may take, below the black-box cases'
+// limit of ctest (120 s).
+constexpr int kGiveUpSeconds = 100;
 
 // The harness: a subreaper that starts the program, reaps it, then reaps
 // every process handed to it until none is left. Only calls that are safe
@@ -266,13 +271,40 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
   if (start.started) start.started(static_cast<long>(pid));
   RunResult result;
   char chunk[65536];
+  // Until the pipe's end of file, but no longer than the bound: a program
+  // that hangs, or leaves something holding its output, is ended and the
+  // case fails naming what it waited for, well before ctest's limit.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kGiveUpSeconds);
+  bool ended = false;
   while (true) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd ready{fds[0], POLLIN, 0};
+    const int polled = left.count() > 0 ? ::poll(&ready, 1, static_cast<int>(left.count())) : 0;
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled == 0) break;
     const ssize_t got = ::read(fds[0], chunk, sizeof chunk);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
+    if (got <= 0) {
+      ended = true;
+      break;
+    }
     result.output.append(chunk, static_cast<std::size_t>(got));
   }
   ::close(fds[0]);
+  if (!ended) {
+    const bool running = ::waitpid(child, nullptr, WNOHANG) == 0;
+    ::kill(start.own_group ? -pid : pid, SIGKILL);
+    if (pid != child) ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    if (start.subreaper) ::close(report[0]);
+    std::string command = program;
+    for (const std::string& arg : args) command += " " + arg;
+    throw std::runtime_error(command + ": " +
+                             (running ? "still running" : "ended, but its output pipe still held") +
+                             " " + std::to_string(kGiveUpSeconds) +
+                             " s after it started; its output so far:\n" + result.output);
+  }
   if (start.subreaper) {
     int ended[2] = {0, 0};
     harness.complete = ReadAll(report[0], ended, sizeof ended);
