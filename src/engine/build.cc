@@ -128,9 +128,9 @@ CommandStyle StyleOf(RunMode mode) {
 // each entry the generated C file and the object named after it, as -clean
 // has always removed them; a listed source stays, whatever its name. A
 // build running in the object directory is waited for first, as another
-// build would wait, and the lock file stays: a run that has it open, or is
-// about to, would else lock a file no other run sees, and two would build
-// at once.
+// build would wait. The lock file goes only while held, where a run waiting
+// on it notices (POSIX); elsewhere it stays, since that run would lock a
+// file no later run sees, and two would build at once.
 void Clean(Session& s, const WdProject& project, const ProjectPlan& plan) {
   s.make.HoldForClean(plan.obj_dir + kCommandLogName);
   auto remove = [&](const std::string& file) {
@@ -150,6 +150,7 @@ void Clean(Session& s, const WdProject& project, const ProjectPlan& plan) {
     if (step.long_form) remove(step.long_form->file);
   }
   remove(plan.obj_dir + kCommandLogName);
+  s.make.RemoveHeldLockFile(plan.obj_dir + kCommandLogName);
   MSGINFO(s.ctx, "Cleaned");
 }
 

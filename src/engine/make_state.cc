@@ -1,5 +1,7 @@
 #include "engine/make_state.h"
 
+#include <algorithm>
+
 #include "util/paths.h"
 
 namespace tolvex {
@@ -116,7 +118,16 @@ void MakeState::HoldForClean(const std::string& file) {
   std::lock_guard<std::mutex> lock(mutex_);
   const std::string dir = FileDirectory(file);
   if (!os::FileExists(file) && !os::FileExists(dir + kCommandLockName)) return;
-  TakeTurn(*held_.emplace_back(std::make_unique<os::FileLock>()), dir);
+  TakeTurn(*held_.emplace_back(dir, std::make_unique<os::FileLock>()).second, dir);
+}
+
+void MakeState::RemoveHeldLockFile(const std::string& file) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const std::string dir = FileDirectory(file);
+  auto held = std::find_if(held_.begin(), held_.end(),
+                           [&](const auto& entry) { return entry.first == dir; });
+  if (held == held_.end() || !held->second->locked()) return;
+  held->second->RemoveHeld(dir + kCommandLockName);
 }
 
 bool MakeState::TakeTurn(os::FileLock& lock, const std::string& dir) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/command_log.h"
@@ -68,6 +69,9 @@ class MakeState {
   // takes it (waiting for a build that holds it) and held until Save, where
   // a build may have run: where the log or the lock file is.
   void HoldForClean(const std::string& file);
+  // -clean is done in the directory of the log `file`: the lock file goes
+  // where a run waiting on it would notice (os::FileLock::RemoveHeld).
+  void RemoveHeldLockFile(const std::string& file);
 
  private:
   struct LogFile;
@@ -88,7 +92,8 @@ class MakeState {
   std::function<void(std::string_view)> notice_;
   bool told_waiting_ = false;
   std::unordered_map<std::string, std::unique_ptr<LogFile>> logs_;  // by file name
-  std::vector<std::unique_ptr<os::FileLock>> held_;  // -clean's
+  // -clean's, by directory.
+  std::vector<std::pair<std::string, std::unique_ptr<os::FileLock>>> held_;
 
   struct Pending {
     std::optional<os::FileStamp> target_before;

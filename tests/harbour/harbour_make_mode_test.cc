@@ -298,10 +298,10 @@ TEST_F(HarbourConcurrentRuns, AKilledRunHoldsNothingUp) {
   EXPECT_EQ(RunProgram("main"), Printed({"1 extra"}));
 }
 // -clean beside a build in the same directory waits for it, as a second
-// build would, and then cleans what it made. The lock file stays the whole
-// time: removed while the build holds it, a third run would lock a new
-// file of that name and build beside the first.
-TEST_F(HarbourConcurrentRuns, CleanWaitsForTheBuildAndLeavesTheLockFile) {
+// build would, and then cleans what it made. The lock file stays while the
+// build holds it (removed then, a third run would lock a new file of that
+// name and build beside the first); -clean removes it once it holds it.
+TEST_F(HarbourConcurrentRuns, CleanWaitsForTheBuildInItsDirectory) {
   RunScript(
       "$tvx app > plain.out 2>&1 &\n"
       "plain=$!\n"
@@ -328,7 +328,7 @@ TEST_F(HarbourConcurrentRuns, CleanWaitsForTheBuildAndLeavesTheLockFile) {
   EXPECT_TRUE(EndsWith(clean, "\nCleaned")) << clean;
   EXPECT_EQ(box.Read("while_waiting"), ".tolvex_lock\n.tolvex_log\nmain.c\n")
       << "the build's first compile holds; -clean has removed nothing";
-  EXPECT_EQ(box.Read("after_clean"), ".tolvex_lock\n");
+  EXPECT_EQ(box.Read("after_clean"), "");
   EXPECT_FALSE(box.Exists(std::string("main") + kExe)) << "cleaned after the build made it";
 }
 
