@@ -39,6 +39,16 @@ class HarbourFailures : public RealHarbour, public ::testing::WithParamInterface
   std::string Obj(const std::string& name) const {
     return std::string("obj/") + kCompilerId + "/" + name;
   }
+  // The object as the compile command names it.
+  std::string ObjInCommand(const std::string& name) const {
+    std::string word = Obj(name);
+#ifdef _WIN32
+    for (char& c : word) {
+      if (c == '/') c = '\\';
+    }
+#endif
+    return word;
+  }
 };
 
 std::string CFunction(const std::string& name, const std::string& value) {
@@ -129,9 +139,9 @@ TEST_F(HarbourFailures, WhatEndedBesideAFailureIsNotCompiledAgain) {
   WriteNewer("a.c", CFunction("FA", "a"), "main.prg");
   RunResult fixed = Build({"app", "-jobs=4"});
   EXPECT_TRUE(EndsWith(fixed.output, Succeeded(std::string("a") + kExe))) << fixed.output;
-  EXPECT_NE(fixed.output.find("-o" + Obj("a.o")), std::string::npos) << fixed.output;
+  EXPECT_NE(fixed.output.find("-o" + ObjInCommand("a.o")), std::string::npos) << fixed.output;
   for (const std::string& name : kept) {
-    EXPECT_EQ(fixed.output.find("-o" + Obj(name + ".o")), std::string::npos)
+    EXPECT_EQ(fixed.output.find("-o" + ObjInCommand(name + ".o")), std::string::npos)
         << name << ".c was compiled again\n" << fixed.output;
   }
   EXPECT_EQ(RunProgram("a"), Printed({"abcdefg"}));
