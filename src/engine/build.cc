@@ -124,11 +124,15 @@ CommandStyle StyleOf(RunMode mode) {
   return CommandStyle::kRunner;
 }
 
-// What a build of the plan makes goes, make mode's log and lock with it,
-// and for each entry the generated C file and the object named after it,
-// as -clean has always removed them; a listed source stays, whatever its
-// name.
+// What a build of the plan makes goes, make mode's log with it, and for
+// each entry the generated C file and the object named after it, as -clean
+// has always removed them; a listed source stays, whatever its name. A
+// build running in the object directory is waited for first, as another
+// build would wait. The lock file goes only while held, where a run waiting
+// on it notices (POSIX); elsewhere it stays, since that run would lock a
+// file no later run sees, and two would build at once.
 void Clean(Session& s, const WdProject& project, const ProjectPlan& plan) {
+  s.make.HoldForClean(plan.obj_dir + kCommandLogName);
   auto remove = [&](const std::string& file) {
     if (!IsListedSource(s.ctx, project, file)) s.disk.RemoveFile(file);
   };
@@ -146,7 +150,7 @@ void Clean(Session& s, const WdProject& project, const ProjectPlan& plan) {
     if (step.long_form) remove(step.long_form->file);
   }
   remove(plan.obj_dir + kCommandLogName);
-  remove(plan.obj_dir + kCommandLockName);
+  s.make.RemoveHeldLockFile(plan.obj_dir + kCommandLogName);
   MSGINFO(s.ctx, "Cleaned");
 }
 

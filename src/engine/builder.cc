@@ -160,7 +160,10 @@ bool Builder::Reach(Step& step) {
   }
   if (checked && step.logged) make_.ForgetBeforeRun(step);
   if (step.write_before) disk_.WriteFile(step.write_before->file, step.write_before->text);
-  for (const std::string& file : step.remove_when_reached) disk_.RemoveFile(file);
+  for (const std::string& file : step.remove_when_reached) {
+    disk_.RemoveFile(file);
+    runner_.RemoveBeforeCommand(file);
+  }
   erase_->insert(erase_->end(), step.erase_when_reached.begin(), step.erase_when_reached.end());
   if (step.kind == StepKind::kLink) link_reached_ = true;
   if (!runner_.RunsTools()) return true;
@@ -197,6 +200,12 @@ void Builder::Report(Entry& entry, const StepResult* result) {
     }
     const bool good = Judge(step, *result, true);
     if (step.logged) make_.LogIfMade(step, good && result->started && result->exit_code == 0);
+    // What a failed tool left (an old target it did not replace, or one it
+    // half wrote) goes, as make's .DELETE_ON_ERROR has it: a build that
+    // goes on after the failure (exitonerr=off) must not link it.
+    if (!good || MayHaveFailed(*result)) {
+      for (const std::string& output : step.outputs) disk_.RemoveFile(output);
+    }
     if (!good) {
       const bool wrote_nothing = step.kind == StepKind::kLink && result->started &&
                                  result->exit_code == 0;

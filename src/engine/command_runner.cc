@@ -127,6 +127,11 @@ void ScriptRunner::NeedDirectory(const std::string& dir) {
                       run_.platform(), ScriptWord(run_.platform(), dir, run_.script_variables())));
 }
 
+void ScriptRunner::RemoveBeforeCommand(const std::string& file) {
+  CREATESCR(run_, ScriptRemoveFileLine(
+                      run_.platform(), ScriptWord(run_.platform(), file, run_.script_variables())));
+}
+
 bool ScriptRunner::EndProject() { return WriteScriptFile(run_); }
 
 }  // namespace tolvex

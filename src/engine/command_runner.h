@@ -46,6 +46,10 @@ class CommandRunner {
   // script); a build sets the variables and has made the directories.
   virtual void SetVariable(std::string_view name, std::string_view value) { (void)name, (void)value; }
   virtual void NeedDirectory(const std::string& dir) { (void)dir; }
+  // A file the step's command must not find (an old library, which the
+  // librarian would add to): a build has removed it, the build script
+  // removes it before the command.
+  virtual void RemoveBeforeCommand(const std::string& file) { (void)file; }
   // The end of a project's steps: false after its message when what the
   // runner makes could not be written.
   virtual bool EndProject() { return true; }
@@ -116,6 +120,7 @@ class ScriptRunner : public CommandRunner {
   bool RunsTools() const override { return false; }
   void SetVariable(std::string_view name, std::string_view value) override;
   void NeedDirectory(const std::string& dir) override;
+  void RemoveBeforeCommand(const std::string& file) override;
   bool EndProject() override;
 
  private:

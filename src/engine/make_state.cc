@@ -1,5 +1,7 @@
 #include "engine/make_state.h"
 
+#include <algorithm>
+
 #include "util/paths.h"
 
 namespace tolvex {
@@ -108,7 +110,38 @@ void MakeState::Save() {
     if (!os::ReplaceFileContent(file, log->log.Serialize())) os::RemoveFile(file);
   }
   logs_.clear();  // the locks go with them
+  held_.clear();
   pending_.clear();
+}
+
+void MakeState::HoldForClean(const std::string& file) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const std::string dir = FileDirectory(file);
+  if (!os::FileExists(file) && !os::FileExists(dir + kCommandLockName)) return;
+  TakeTurn(*held_.emplace_back(dir, std::make_unique<os::FileLock>()).second, dir);
+}
+
+void MakeState::RemoveHeldLockFile(const std::string& file) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const std::string dir = FileDirectory(file);
+  auto held = std::find_if(held_.begin(), held_.end(),
+                           [&](const auto& entry) { return entry.first == dir; });
+  if (held == held_.end() || !held->second->locked()) return;
+  held->second->RemoveHeld(dir + kCommandLockName);
+}
+
+bool MakeState::TakeTurn(os::FileLock& lock, const std::string& dir) {
+  const std::string lock_file = dir + kCommandLockName;
+  if (lock.Lock(lock_file, false) != os::FileLock::kBusy) return false;
+  if (notice_ && !told_waiting_) {
+    notice_("Waiting for the other build in " + (dir.empty() ? std::string(".") : dir) +
+            " to end...");
+    told_waiting_ = true;
+  }
+  // Nothing of this project has run yet: an interruption while it waits
+  // ends the run as it would between two steps.
+  if (lock.Lock(lock_file, true) == os::FileLock::kInterrupted) os::ExitInterrupted();
+  return true;
 }
 
 MakeState::LogFile* MakeState::LogFor(const std::string& file, bool create, bool* waited) {
@@ -116,19 +149,7 @@ MakeState::LogFile* MakeState::LogFor(const std::string& file, bool create, bool
   const std::optional<os::FileStamp> stamp = os::StampOf(file);
   if (!create && !stamp) return nullptr;
   auto log = std::make_unique<LogFile>();
-  const std::string lock_file = FileDirectory(file) + kCommandLockName;
-  if (log->lock.Lock(lock_file, false) == os::FileLock::kBusy) {
-    if (notice_ && !told_waiting_) {
-      const std::string dir = FileDirectory(file);
-      notice_("Waiting for the other build in " + (dir.empty() ? std::string(".") : dir) +
-              " to end...");
-      told_waiting_ = true;
-    }
-    // Nothing of this project has run yet: an interruption while it waits
-    // ends the run as it would between two steps.
-    if (log->lock.Lock(lock_file, true) == os::FileLock::kInterrupted) os::ExitInterrupted();
-    if (waited) *waited = true;
-  }
+  if (TakeTurn(log->lock, FileDirectory(file)) && waited) *waited = true;
   // Read once the lock is held: the other run may have just written it.
   std::optional<std::string> text;
   if (stamp && stamp->size <= kLargestLog && !os::IsSymbolicLink(file)) text = os::ReadFile(file);

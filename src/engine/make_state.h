@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "engine/command_log.h"
 #include "engine/include_scanner.h"
@@ -63,6 +65,13 @@ class MakeState {
   // given up. Nothing is shown; a log that cannot be written is removed, so
   // that its targets are built again next time.
   void Save();
+  // -clean: the lock of the directory of the log `file` is taken as a build
+  // takes it (waiting for a build that holds it) and held until Save, where
+  // a build may have run: where the log or the lock file is.
+  void HoldForClean(const std::string& file);
+  // -clean is done in the directory of the log `file`: the lock file goes
+  // where a run waiting on it would notice (os::FileLock::RemoveHeld).
+  void RemoveHeldLockFile(const std::string& file);
 
  private:
   struct LogFile;
@@ -70,6 +79,9 @@ class MakeState {
   // is no log. `waited` is set when another run held the lock first.
   LogFile* LogFor(const std::string& file, bool create, bool* waited = nullptr);
   void Append(const std::string& file, LogFile& log, const std::string& line);
+  // Takes the lock of the directory `dir` (empty or ending in a separator);
+  // true when another run held it and this one waited, saying so once.
+  bool TakeTurn(os::FileLock& lock, const std::string& dir);
   // The entry the step would get if it ran now, without the target's stamp.
   CommandLog::Entry EntryFor(const Step& step, std::optional<os::FileStamp> source);
 
@@ -80,6 +92,9 @@ class MakeState {
   std::function<void(std::string_view)> notice_;
   bool told_waiting_ = false;
   std::unordered_map<std::string, std::unique_ptr<LogFile>> logs_;  // by file name
+  // -clean's, by directory.
+  std::vector<std::pair<std::string, std::unique_ptr<os::FileLock>>> held_;
+
   struct Pending {
     std::optional<os::FileStamp> target_before;
     std::optional<CommandLog::Entry> entry;  // a make-mode step's

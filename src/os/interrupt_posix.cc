@@ -9,15 +9,20 @@
 // watchdog process, forked before any tool or thread and in a session of
 // its own, is told each tool's group as it starts and ends; once Tolvex is
 // gone, however it went, the watchdog's end of the socket reads end of file
-// and it kills the groups still known.
+// and it kills the groups still known. A run that ends by itself closes its
+// end and reaps the watchdog on the way out, so that no zombie is left for a
+// subreaper or an init that does not reap; only a run killed outright leaves
+// the watchdog, for as long as it takes to end the groups.
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 
 #include "os/interrupt_posix.h"
 #include "os/os.h"
@@ -38,6 +43,7 @@ std::atomic<int> interrupts{0};
 std::atomic<int> interrupting_signal{0};
 std::atomic<pid_t> tools[kMaxTools];
 int watchdog = -1;  // Tolvex's end of the socket to the watchdog
+pid_t watchdog_pid = -1;
 
 // The group and the process itself: a child that has not called setsid yet
 // has no group of its own, but holds the signal pending until exec.
@@ -109,6 +115,18 @@ void CloseAllBut(int keep) {
   ::_exit(0);
 }
 
+// The watchdog reads Tolvex's end of the socket closing as Tolvex's end:
+// it ends the groups still known (none, after a run that waited for its
+// tools) and exits at once, and is reaped here.
+void EndWatchdog() {
+  if (watchdog < 0) return;
+  ::close(watchdog);
+  watchdog = -1;
+  while (::waitpid(watchdog_pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  watchdog_pid = -1;
+}
+
 void StartWatchdog() {
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return;
@@ -123,6 +141,8 @@ void StartWatchdog() {
     return;
   }
   watchdog = ends[0];
+  watchdog_pid = pid;
+  std::atexit(EndWatchdog);
 }
 
 void TellWatchdog(pid_t record) {
@@ -154,6 +174,7 @@ bool Interrupted() { return interrupts.load() > 0; }
 
 void ExitInterrupted() {
   const int signal_number = interrupting_signal.load();
+  EndWatchdog();
   ::signal(signal_number, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
@@ -191,9 +212,11 @@ sigset_t ForkGuard::ChildDefaults() const {
   return set;
 }
 
-void WatchTool(pid_t pid) {
+int WatchdogSocket() { return watchdog; }
+
+void WatchTool(pid_t pid, bool watchdog_told) {
   if (!caught || pid <= 0) return;
-  TellWatchdog(pid);
+  if (!watchdog_told) TellWatchdog(pid);
   for (std::atomic<pid_t>& tool : tools) {
     pid_t empty = 0;
     if (tool.compare_exchange_strong(empty, pid)) break;

@@ -28,9 +28,14 @@ class ForkGuard {
   sigset_t saved_;
 };
 
+// The descriptor on which a tool's start tells the watchdog its process id
+// (one int32_t, in one send), or -1 when there is no watchdog. Closes on
+// exec.
+int WatchdogSocket();
 // A tool just forked (its own session leader, or about to become one); an
-// interruption that came already ends it at once.
-void WatchTool(pid_t pid);
+// interruption that came already ends it at once. `watchdog_told`: the
+// child itself has told the watchdog before it could exec.
+void WatchTool(pid_t pid, bool watchdog_told = false);
 // The tool has been waited for.
 void ForgetTool(pid_t pid);
 

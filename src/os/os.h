@@ -83,6 +83,12 @@ class FileLock {
   // would not.
   Result Lock(const std::string& path, bool wait);
   void Unlock();
+  // Removes the held lock's file `path` and gives the lock up, where a run
+  // that waits on that file sees, once it has the lock, that the file is no
+  // longer the one of that name, and locks the file of that name anew
+  // (POSIX). Where it cannot (Windows) the file stays, held until Unlock,
+  // and false is returned.
+  bool RemoveHeld(const std::string& path);
   bool locked() const { return handle_ != kNone; }
 
  private:

@@ -241,21 +241,37 @@ constexpr int kLockRetryMs = 50;
 // file does not drop it.
 FileLock::Result FileLock::Lock(const std::string& path, bool wait) {
   Unlock();
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0) return kFailed;
-  Result result = kLocked;
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    result = errno != EWOULDBLOCK ? kFailed : !wait ? kBusy : Interrupted() ? kInterrupted : kLocked;
-    if (result != kLocked) break;
-    Sleep(kLockRetryMs);
-  }
-  if (result != kLocked) {
+  while (true) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) return kFailed;
+    Result result = kLocked;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EINTR) continue;
+      result = errno != EWOULDBLOCK ? kFailed : !wait ? kBusy : Interrupted() ? kInterrupted : kLocked;
+      if (result != kLocked) break;
+      Sleep(kLockRetryMs);
+    }
+    if (result != kLocked) {
+      ::close(fd);
+      return result;
+    }
+    // The holder before may have removed the file (RemoveHeld): a lock on
+    // a file no longer of that name keeps out no later run.
+    struct stat held, named;
+    if (::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+      handle_ = fd;
+      return kLocked;
+    }
     ::close(fd);
-    return result;
   }
-  handle_ = fd;
-  return kLocked;
+}
+
+bool FileLock::RemoveHeld(const std::string& path) {
+  if (handle_ == kNone) return false;
+  ::unlink(path.c_str());
+  Unlock();
+  return true;
 }
 
 void FileLock::Unlock() {

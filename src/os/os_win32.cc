@@ -271,6 +271,10 @@ FileLock::Result FileLock::Lock(const std::string& path, bool wait) {
   return kLocked;
 }
 
+// A file open elsewhere cannot be taken from its name: a run that waits on
+// it would lock a file that a later run cannot open. It stays.
+bool FileLock::RemoveHeld(const std::string&) { return false; }
+
 void FileLock::Unlock() {
   if (handle_ == kNone) return;
   CloseHandle(reinterpret_cast<HANDLE>(handle_));

@@ -10,9 +10,15 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <optional>
@@ -152,10 +158,101 @@ class SpawnSetup {
   posix_spawn_file_actions_t actions;
 };
 
-// Starts the program; -1 when it could not be executed. posix_spawn shares
+#ifdef __linux__
+// What the child of CloneSpawn does before the exec, and what it reports.
+struct ChildSetup {
+  const char* program;
+  char* const* argv;
+  char* const* envp;
+  int null_fd, out_fd, err_fd;
+  int watchdog;  // -1 when there is none
+  sigset_t mask;
+  sigset_t defaults;
+  int error = 0;  // the errno of a failed set-up or exec
+};
+
+// The child of CloneSpawn: it shares the parent's memory (the parent's
+// thread waits until the exec) and starts with every signal blocked, so it
+// makes system calls only. It tells the watchdog its process id, which is
+// its group's, before the exec: once Tolvex is gone the watchdog reads it
+// before the end of the socket, which comes only when this copy of the
+// socket closes on exec. So no moment is left in which a kill of Tolvex
+// leaves the tool unknown to the watchdog.
+__attribute__((no_sanitize("address", "undefined"))) int ChildMain(void* data) {
+  ChildSetup& setup = *static_cast<ChildSetup*>(data);
+  struct sigaction by_default{};
+  by_default.sa_handler = SIG_DFL;
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    if (sigismember(&setup.defaults, signal_number) == 1) {
+      ::sigaction(signal_number, &by_default, nullptr);
+    }
+  }
+  if (::setsid() < 0) {
+    setup.error = errno;
+    ::_exit(127);
+  }
+  if (setup.watchdog >= 0) {
+    const std::int32_t record = static_cast<std::int32_t>(::getpid());
+    ::send(setup.watchdog, &record, sizeof record, MSG_NOSIGNAL);
+  }
+  if (::dup2(setup.null_fd, 0) < 0 || ::dup2(setup.out_fd, 1) < 0 || ::dup2(setup.err_fd, 2) < 0) {
+    setup.error = errno;
+    ::_exit(127);
+  }
+  ::sigprocmask(SIG_SETMASK, &setup.mask, nullptr);
+  ::execve(setup.program, setup.argv, setup.envp);
+  setup.error = errno;
+  ::_exit(127);
+}
+
+// As posix_spawn does it on Linux: a child that shares the parent's memory
+// until the exec (no page tables to copy), on a stack of its own.
+// `watchdog_told` is set once the child has run far enough to tell the
+// watchdog.
+pid_t CloneSpawn(const std::string& program, char* const* argv, int null_fd, int out_fd,
+                 int err_fd, const ForkGuard& guard, int& error) {
+  constexpr std::size_t kStackSize = 64 * 1024;
+  void* stack = ::mmap(nullptr, kStackSize, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (stack == MAP_FAILED) {
+    error = errno;
+    return -1;
+  }
+  ChildSetup setup{program.c_str(), argv, environ, null_fd, out_fd, err_fd,
+                   WatchdogSocket(), guard.ChildMask(), guard.ChildDefaults()};
+  // No handler may run in the child, which shares this memory: every
+  // signal stays blocked there until its own mask is set.
+  sigset_t all, before;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &before);
+  const pid_t pid = ::clone(ChildMain, static_cast<char*>(stack) + kStackSize,
+                            CLONE_VM | CLONE_VFORK | SIGCHLD, &setup);
+  const int clone_error = errno;
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  ::munmap(stack, kStackSize);
+  if (pid < 0) {
+    error = clone_error;
+    return -1;
+  }
+  if (setup.error != 0) {
+    // It may have told the watchdog already: it is forgotten before it is
+    // reaped, while its process id cannot yet be another's.
+    WatchTool(pid, true);
+    ForgetTool(pid);
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    error = setup.error;
+    return -1;
+  }
+  error = 0;
+  return pid;
+}
+#endif
+
+// Starts the program; -1 when it could not be executed. The child shares
 // the parent's memory until the exec instead of copying its page tables as
 // fork does, which counts when many tools start at once from several
-// threads, and reports a failed exec itself.
+// threads, and a failed exec is reported.
 // `error` receives the errno of a failure.
 pid_t Spawn(const std::string& program, const std::vector<std::string>& arguments, int out_fd,
             int err_fd, int& error) {
@@ -170,6 +267,12 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& argument
 
   ForkGuard guard;
   pid_t pid = -1;
+#ifdef __linux__
+  pid = CloneSpawn(program, argv.data(), null_fd, out_fd, err_fd, guard, error);
+  ::close(null_fd);
+  if (pid < 0) return -1;
+  WatchTool(pid, true);
+#else
   {
     SpawnSetup setup(guard, null_fd, out_fd, err_fd);
     error = ::posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(),
@@ -178,6 +281,7 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& argument
   ::close(null_fd);
   if (error != 0) return -1;
   WatchTool(pid);
+#endif
   return pid;
 }
 

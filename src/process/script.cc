@@ -179,6 +179,11 @@ std::string ScriptMakeDirectoryLine(const Platform& platform, std::string_view w
   return "if not exist " + std::string(word) + " mkdir " + std::string(word);
 }
 
+std::string ScriptRemoveFileLine(const Platform& platform, std::string_view word) {
+  if (platform.lUnix) return "rm -f " + std::string(word);
+  return "if exist " + std::string(word) + " del " + std::string(word);
+}
+
 std::string ScriptVariableReference(const Platform& platform, std::string_view name) {
   if (!platform.lUnix) return "%" + std::string(name) + "%";
   return name.empty() ? "$" : "${" + std::string(name) + "}";

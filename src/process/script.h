@@ -43,6 +43,10 @@ std::string ScriptWord(const Platform& platform, std::string_view text,
 // it exists: "if not exist dir mkdir dir" for a batch file, "mkdir -p dir"
 // for a shell script. `word` is the directory as a command takes it.
 std::string ScriptMakeDirectoryLine(const Platform& platform, std::string_view word);
+// The line that removes a file, if it is there, before a command of the
+// script: "if exist file del file" for a batch file, "rm -f file" for a
+// shell script. `word` is the file as a command takes it.
+std::string ScriptRemoveFileLine(const Platform& platform, std::string_view word);
 // How the script refers to one of its variables: "%NAME%" or "${NAME}". An
 // empty name stays a lone "$" for a POSIX shell, which would reject "${}".
 std::string ScriptVariableReference(const Platform& platform, std::string_view name);

@@ -238,6 +238,7 @@ TEST(GccFamilyBuild, ScriptIsAnExecutableShellScript) {
                                       "gcc -c -Wall -Wunused `pkg-config --cflags gtk+-2.0` -I" +
                                           box.S("hb/include") +
                                           " -I. -outil.o util.c\n"
+                                          "rm -f ./libutil.a\n"
                                           "ar rc  ./libutil.a  util.o\n");
   EXPECT_TRUE((std::filesystem::status(box.S("_wdprj.sh")).permissions() &
                std::filesystem::perms::owner_exec) != std::filesystem::perms::none);

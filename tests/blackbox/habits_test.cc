@@ -38,6 +38,17 @@ TEST_F(Habits, TolvexOptionsComeBeforeTheCommandLine) {
   EXPECT_FALSE(box.sb.Exists("env"));
 }
 
+#ifndef _WIN32
+// A back-quoted part stays as written in the word, and is run with the tool
+// that gets it, as on the command line.
+TEST_F(Habits, BackQuotesInTolvexOptionsRunWithTheTool) {
+  RunResult r = box.Run({"-gui=", "util.c"}, {{"TOLVEX_OPTIONS", "\"-cflags=`echo -DX`\""},
+                                              {"PATH", box.sb.BinDir() + ":/bin:/usr/bin"}});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_TRUE(Has(box.Log(), " -DX -I.")) << r.output;
+}
+#endif
+
 TEST_F(Habits, EmptyTolvexOptionsChangeNothing) {
   RunResult plain = box.Run({"-gui=", "util.c"});
   RunResult empty = box.Run({"-gui=", "util.c"}, {{"TOLVEX_OPTIONS", " "}});

@@ -119,7 +119,7 @@ class SlowBuild {
   }
   ~SlowBuild() {
     Wake();
-    if (ended_.valid()) ended_.wait();
+    if (ended_.valid()) AwaitWoken();
   }
   void Wake() { box_.sb.Write("wake", ""); }
   // The build's end; nullopt when it did not end (then the tools are woken
@@ -127,11 +127,23 @@ class SlowBuild {
   std::optional<RunResult> End() {
     if (ended_.wait_for(kGiveUp) != std::future_status::ready) {
       Wake();
-      ended_.wait();
+      AwaitWoken();
       return std::nullopt;
     }
     return ended_.get();
   }
+
+ private:
+  // A build whose tools were woken ends; one that does not is killed, and
+  // the case fails saying so, long before ctest's limit.
+  void AwaitWoken() {
+    if (ended_.wait_for(kGiveUp) == std::future_status::ready) return;
+    ADD_FAILURE() << "tolvexc (" << tolvexc << ") did not end once its tools were woken";
+    if (tolvexc > 0) ::kill(tolvexc, SIGKILL);
+    ended_.wait();
+  }
+
+ public:
 
   pid_t tolvexc = 0;
 
@@ -230,13 +242,18 @@ TEST(InterruptedBuild, AnIgnoredHangupLeavesTheBuildRunning) {
 
 // A cancelled CI job or `timeout -s KILL`: SIGKILL to tolvexc's whole
 // process group, which tolvexc never sees. No tool outlives it.
+// With SIGTERM inherited as ignored, the tools ignore it too: only SIGKILL
+// ends them.
 TEST(InterruptedBuild, AKilledGroupLeavesNoToolRunning) {
+  for (const bool ignoring_term : {false, true})
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"app.wdprj"}, std::vector<std::string>{"app.wdprj", "-jobs=4"}}) {
+    SCOPED_TRACE(std::string(ignoring_term ? "SIGTERM ignored, " : "") + args.back());
     BuildSandbox box(kMingw);
     Project(box);
     StartOptions start;
     start.own_group = true;
+    if (ignoring_term) start.ignored_signals = {SIGTERM};
     SlowBuild build(box, args, start);
     ASSERT_GT(build.tolvexc, 0);
     const pid_t tool = LoggedPid(box, "sleeping");
@@ -250,6 +267,48 @@ TEST(InterruptedBuild, AKilledGroupLeavesNoToolRunning) {
     EXPECT_TRUE(WIFSIGNALED(ended->wait_status) && WTERMSIG(ended->wait_status) == SIGKILL);
     EXPECT_TRUE(EndsSoon(tool)) << "the tool outlived the killed group";
   }
+}
+
+// Whether the process has taken the signal off its pending set (its handler
+// runs or has run), looked for until kGiveUp.
+bool TakesSignal(pid_t pid, int signal_number) {
+  const unsigned long long bit = 1ULL << (signal_number - 1);
+  const auto until = std::chrono::steady_clock::now() + kGiveUp;
+  while (std::chrono::steady_clock::now() < until) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    bool pending = false;
+    for (std::string line; std::getline(status, line);) {
+      if (StartsWith(line, "SigPnd:") || StartsWith(line, "ShdPnd:")) {
+        pending = pending || (std::stoull(line.substr(7), nullptr, 16) & bit) != 0;
+      }
+    }
+    if (!pending) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+// A tool that ignores the first interruption (here it inherits SIGTERM as
+// ignored) is ended by the second: SIGKILL, which nothing ignores.
+TEST_P(Interrupted, TheSecondEndsAToolThatIgnoresTheFirst) {
+  if (GetParam().signal_number == SIGTERM) GTEST_SKIP() << "SIGTERM is the one ignored here";
+  BuildSandbox box(kMingw);
+  Project(box);
+  StartOptions start;
+  start.ignored_signals = {SIGTERM};
+  SlowBuild build(box, GetParam().args, start);
+  ASSERT_GT(build.tolvexc, 0);
+  const pid_t tool = LoggedPid(box, "sleeping");
+  ASSERT_GT(tool, 0) << "the slow tool did not start";
+  ::kill(build.tolvexc, GetParam().signal_number);
+  // A second signal sent while the first is still pending would merge with it.
+  ASSERT_TRUE(TakesSignal(build.tolvexc, GetParam().signal_number)) << "the first was never taken";
+  EXPECT_TRUE(Runs(tool)) << "the tool did not ignore SIGTERM: the case proves nothing";
+  ::kill(build.tolvexc, GetParam().signal_number);
+  EXPECT_TRUE(EndsSoon(tool)) << "the second interruption left the tool running";
+  const std::optional<RunResult> ended = build.End();
+  ASSERT_TRUE(ended) << "tolvexc did not end";
+  EXPECT_TRUE(WIFSIGNALED(ended->wait_status)) << ended->wait_status << "\n" << ended->output;
 }
 
 // A tool that wrote its output and was then killed (a crash, the kernel's

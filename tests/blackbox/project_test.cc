@@ -1,6 +1,7 @@
 // Project files through tolvexc: sub-projects built first and in order, the
 // ways a project file is found, the build script of every project, and
 // load failures; with fake tools, and the example project with the real gcc.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -26,6 +27,9 @@ std::string ScriptRef(const std::string& name) { return "%" + name + "%"; }
 std::string ScriptMakeDirectory(const std::string& dir) {
   return "if not exist " + dir + " mkdir " + dir;
 }
+std::string ScriptRemove(const std::string& file) {
+  return "if exist " + file + " del " + file;
+}
 #else
 const std::string kExe = "";
 const std::string kCompilerId = "gcc";
@@ -35,6 +39,7 @@ std::string ScriptSet(const std::string& name, const std::string& value) {
 }
 std::string ScriptRef(const std::string& name) { return "${" + name + "}"; }
 std::string ScriptMakeDirectory(const std::string& dir) { return "mkdir -p " + dir; }
+std::string ScriptRemove(const std::string& file) { return "rm -f " + file; }
 #endif
 
 // A program with two library sub-projects; the second one's flags depend
@@ -216,7 +221,7 @@ TEST_F(ProjectBuild, TheScriptHoldsTheVariablesAndEveryProjectsLinesInBuildOrder
   EXPECT_EQ(run.exit_code, 0) << run.output;
   EXPECT_FALSE(box.Exists("tools.log")) << "no tool runs in create-script mode";
   std::vector<std::string> script = SplitLines(box.Read("work/" + kScriptName));
-  ASSERT_EQ(script.size(), 12u) << box.Read("work/" + kScriptName);
+  ASSERT_EQ(script.size(), 14u) << box.Read("work/" + kScriptName);
   EXPECT_EQ(script[0], ScriptSet("OUT", "out"));
   EXPECT_EQ(script[1], ScriptSet("COMPILER", kCompilerId));
   const std::string out = ScriptRef("OUT");
@@ -231,6 +236,18 @@ TEST_F(ProjectBuild, TheScriptHoldsTheVariablesAndEveryProjectsLinesInBuildOrder
                                {"gcc", "-c", P("obj/" + kCompilerId + "/main.c")},
                                {"gcc", "-c", "-DAPP", "app.c"},
                                {"gcc", out + kSep + "main" + kExe, "-L" + out, "-lutil"}}));
+  // Each library is made afresh, as a build makes it: the old one goes
+  // right before its librarian, so that no member of it stays.
+  for (const char* name : {"libutil.a", "libbase.a"}) {
+    const std::string library = out + kSep + name;
+    auto ar = std::find_if(script.begin(), script.end(), [&](const std::string& line) {
+      return line.find("ar") != std::string::npos && line.find(library) != std::string::npos &&
+             line.find("rm -f") == std::string::npos && line.find("del ") == std::string::npos;
+    });
+    ASSERT_NE(ar, script.end()) << library;
+    ASSERT_NE(ar, script.begin());
+    EXPECT_EQ(*(ar - 1), ScriptRemove(library));
+  }
 }
 
 TEST_F(ProjectBuild, ALoadFailureStopsTheRunWithStatusOne) {

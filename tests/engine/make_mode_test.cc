@@ -311,9 +311,46 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"ErrorWordWithSuccess", true, {"util.c:1: error: x", 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A build without make mode deletes what it made, but not the object of a
-// step that failed; the next make-mode build must not take that object for
-// the one its log knows.
+// A compile that fails leaves no object, whether its tool wrote one, left
+// the old one in place or never started, and whether the build stops or
+// goes on to link: the link must not take an old object for this build's.
+struct LeftBehindCase {
+  const char* name;
+  bool exit_on_error;
+  ScriptedTool tool;
+  bool links;  // the build goes on to the link
+};
+void PrintTo(const LeftBehindCase& c, std::ostream* os) { *os << c.name; }
+
+class AFailedCompile : public MakeModeTest, public ::testing::WithParamInterface<LeftBehindCase> {};
+
+TEST_P(AFailedCompile, LeavesNoObject) {
+  ASSERT_EQ(Build(), kEverything);
+  ASSERT_TRUE(os::FileExists("util.o"));
+  Touch("util.c");
+  auto failing = App();
+  failing->lExitOnErr = GetParam().exit_on_error;
+  runner.Script("util.c", GetParam().tool);
+  const Titles ran = Build(*failing);
+  EXPECT_FALSE(os::FileExists("util.o")) << "the failed step's target survived it";
+  EXPECT_EQ(std::find(ran.begin(), ran.end(), "main") != ran.end(), GetParam().links);
+  EXPECT_TRUE(os::FileExists("main.o")) << "what succeeded stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AFailedCompile,
+    ::testing::Values(
+        LeftBehindCase{"GoesOnOldObjectLeft", false, {"util.c:1: error: x", 1, true, false}, true},
+        LeftBehindCase{"GoesOnObjectWritten", false, {"", 1, true, true}, true},
+        LeftBehindCase{"GoesOnNotStarted", false, {"", 0, false, false}, false},
+        LeftBehindCase{"StopsOldObjectLeft", true, {"util.c:1: error: x", 1, true, false}, false},
+        LeftBehindCase{"StopsErrorWordWithSuccess", true, {"util.c:1: error: x", 0, true, true},
+                       false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A build without make mode deletes what it made, and the object of a step
+// that failed goes with the failure; the next make-mode build must not take
+// an object for the one its log knows.
 TEST_F(MakeModeTest, AFailedBuildWithoutMakeModeLeavesItsTargetOutOfDate) {
   ASSERT_EQ(Build(), kEverything);
   const std::string log = ReadWholeFile(kCommandLogName);
@@ -322,7 +359,7 @@ TEST_F(MakeModeTest, AFailedBuildWithoutMakeModeLeavesItsTargetOutOfDate) {
   plain->lExitOnErr = true;
   runner.Script("util.c", {"util.c:1: error: x", 1});
   Build(*plain);
-  ASSERT_TRUE(os::FileExists("util.o"));
+  ASSERT_FALSE(os::FileExists("util.o")) << "the failed step's target goes";
   EXPECT_EQ(ReadWholeFile(kCommandLogName), log + CommandLog::ForgetLine("main.c") +
                                                 CommandLog::ForgetLine("main.o") +
                                                 CommandLog::ForgetLine("util.o"))

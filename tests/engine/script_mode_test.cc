@@ -132,6 +132,35 @@ TEST_F(ScriptModeTest, BorlandLibraryGetsEveryObjectWithAPlus) {
   EXPECT_FALSE(os::FileExists("a.lib")) << "the old library is deleted in script mode too";
 }
 
+// A library in the script is made afresh, as a build makes it: the old
+// one goes right before the librarian, which would otherwise add to it and
+// keep a member the project no longer has.
+TEST_F(ScriptModeTest, EveryLibrarianFollowsTheRemovalOfTheOldLibrary) {
+  const struct {
+    const char* family;
+    std::vector<std::string> last_two;
+  } cases[] = {
+      {"bcc", {"if exist a.lib del a.lib", "bcc\\bin\\tlib  a.lib  +a.obj +b.obj"}},
+      {"mingw", {"if exist liba.a del liba.a", "mingw\\bin\\ar rc  liba.a  a.o b.o"}},
+      {"msvc", {"if exist a.lib del a.lib", "lib  /out:a.lib  a.obj b.obj"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.family);
+    ctx.script_text().clear();
+    auto project = Project(Compiler(c.family), {"a.c", "b.c"});
+    project->lLib = true;
+    const std::vector<std::string> lines = Lines(*project);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()), c.last_two);
+  }
+  ctx.script_text().clear();
+  auto program = Project(Compiler("mingw"), {"a.c"});
+  program->lGuiLib = false;
+  for (const std::string& line : Lines(*program)) {
+    EXPECT_EQ(line.find("del "), std::string::npos) << "a program's link removes nothing first";
+  }
+}
+
 // The rules of a family hold for every compiler of that family, whatever
 // its id: none of these ids names a family.
 TEST_F(ScriptModeTest, FamilyRulesFollowTheFamilyNotTheId) {
@@ -323,10 +352,11 @@ TEST_F(ScriptModeTest, SubProjectsAddTheirLinesFirstAndTheScriptIsReplaced) {
   sub->lGuiLib = false;
   project->aProjects.push_back(std::move(sub));
   std::vector<std::string> lines = Lines(*project);
-  ASSERT_EQ(lines.size(), 5u);
+  ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[0], "set COMPILER=mingw");
-  EXPECT_EQ(lines[2], "mingw\\bin\\ar rc  liblib1.a  lib1.o");
-  EXPECT_TRUE(StartsWith(lines[3], "mingw\\bin\\gcc -c -Wall -I. -I. -omain.o main.c"));
+  EXPECT_EQ(lines[2], "if exist liblib1.a del liblib1.a");
+  EXPECT_EQ(lines[3], "mingw\\bin\\ar rc  liblib1.a  lib1.o");
+  EXPECT_TRUE(StartsWith(lines[4], "mingw\\bin\\gcc -c -Wall -I. -I. -omain.o main.c"));
 }
 
 TEST_F(ScriptModeTest, ProjectOfSubProjectsOnlyShowsNoSummary) {
@@ -377,6 +407,7 @@ TEST_F(UnixScriptModeTest, NamesWithBlanksQuotesOrBackQuotesAreQuoted) {
             "-o'my obj/gcc/a`id`.o' 'my obj/gcc/a`id`.c'\n"
             "gcc -c -Wall -Wunused `pkg-config --cflags gtk+-2.0` -Ihb/include -I. "
             "-o'my obj/gcc/it'\"'\"'s.o' 'it'\"'\"'s.c'\n"
+            "rm -f './liba`id`.a'\n"
             "ar rc  './liba`id`.a'  'my obj/gcc/a`id`.o' 'my obj/gcc/it'\"'\"'s.o'\n");
 }
 
@@ -395,6 +426,7 @@ TEST_F(UnixScriptModeTest, LauncherGoesBeforeEveryCCompileOnly) {
             "hb/bin/harbour -n -q -w -ihb/include main.prg\n"
             "'my tools/ccache' gcc -c -Ihb/include -I. -omain.o main.c\n"
             "'my tools/ccache' gcc -c -Ihb/include -I. -outil.o util.c\n"
+            "rm -f ./libmain.a\n"
             "ar rc  ./libmain.a  main.o util.o\n");
 }
 
@@ -434,6 +466,7 @@ TEST_F(UnixScriptModeTest, LauncherAndNamesWithShellCharactersAreQuoted) {
   EXPECT_EQ(Script(),
             "export COMPILER='gcc'\n"
             "'/opt/R&D/ccache' gcc -c -Ihb/include -I. -o'a`id`.o' 'a`id`.c'\n"
+            "rm -f './liba`id`.a'\n"
             "ar rc  './liba`id`.a'  'a`id`.o'\n");
 }
 

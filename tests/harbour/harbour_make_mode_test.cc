@@ -297,6 +297,41 @@ TEST_F(HarbourConcurrentRuns, AKilledRunHoldsNothingUp) {
   EXPECT_TRUE(EndsWith(debug, Succeeded(std::string("main") + kExe))) << debug;
   EXPECT_EQ(RunProgram("main"), Printed({"1 extra"}));
 }
+// -clean beside a build in the same directory waits for it, as a second
+// build would, and then cleans what it made. The lock file stays while the
+// build holds it (removed then, a third run would lock a new file of that
+// name and build beside the first); -clean removes it once it holds it.
+TEST_F(HarbourConcurrentRuns, CleanWaitsForTheBuildInItsDirectory) {
+  RunScript(
+      "$tvx app > plain.out 2>&1 &\n"
+      "plain=$!\n"
+      "read line < ready\n"
+      "mkfifo clean.pipe\n"
+      "$tvx app -clean > clean.pipe 2>&1 &\n"
+      "clean=$!\n"
+      "exec 3< clean.pipe\n"
+      "while IFS= read -r line <&3; do\n"
+      "  echo \"$line\" >> clean.out\n"
+      "  case $line in Waiting*) break;; esac\n"
+      "done\n"
+      "ls -A obj/gcc > while_waiting\n"
+      "echo go > gate\n"
+      "wait $plain\n"
+      "cat <&3 >> clean.out\n"
+      "wait $clean\n"
+      "ls -A obj/gcc > after_clean\n");
+  const std::string plain = box.Read("plain.out");
+  const std::string clean = box.Read("clean.out");
+  EXPECT_TRUE(EndsWith(plain, Succeeded(std::string("main") + kExe))) << plain;
+  EXPECT_NE(clean.find("Waiting for the other build in obj/gcc/ to end...\n"), std::string::npos)
+      << clean;
+  EXPECT_TRUE(EndsWith(clean, "\nCleaned")) << clean;
+  EXPECT_EQ(box.Read("while_waiting"), ".tolvex_lock\n.tolvex_log\nmain.c\n")
+      << "the build's first compile holds; -clean has removed nothing";
+  EXPECT_EQ(box.Read("after_clean"), "");
+  EXPECT_FALSE(box.Exists(std::string("main") + kExe)) << "cleaned after the build made it";
+}
+
 // A stop signal while a parallel run waits for the directory ends the run
 // at once, as it would between two steps; the other run's lock stays its
 // own. SIGTERM, since a script's background job inherits SIGINT ignored,

@@ -96,6 +96,29 @@ TEST_F(OsFiles, AFileLockIsHeldByOneHolderAtATime) {
   EXPECT_EQ(first.Lock(P("none/run.lock"), true), FileLock::kFailed);
 }
 
+// A held lock's file may go where the next holder locks the file of that
+// name anew, so that no two hold "the" lock at once; elsewhere it stays.
+TEST_F(OsFiles, AHeldLockFileGoesOnlyWhereTheNextHolderNotices) {
+  FileLock first;
+  FileLock second;
+  FileLock third;
+  ASSERT_EQ(first.Lock(P("run.lock"), false), FileLock::kLocked);
+#ifdef _WIN32
+  EXPECT_FALSE(first.RemoveHeld(P("run.lock")));
+  EXPECT_TRUE(first.locked());
+  EXPECT_TRUE(FileExists(P("run.lock")));
+#else
+  EXPECT_TRUE(first.RemoveHeld(P("run.lock")));
+  EXPECT_FALSE(first.locked());
+  EXPECT_FALSE(FileExists(P("run.lock")));
+  EXPECT_EQ(second.Lock(P("run.lock"), false), FileLock::kLocked);
+  EXPECT_TRUE(FileExists(P("run.lock")));
+  EXPECT_EQ(third.Lock(P("run.lock"), false), FileLock::kBusy);
+#endif
+  EXPECT_FALSE(third.RemoveHeld(P("run.lock"))) << "a lock not held removes nothing";
+  EXPECT_TRUE(FileExists(P("run.lock")));
+}
+
 TEST_F(OsFiles, ExactNamesAreRegularFilesDotFilesIncluded) {
   EXPECT_TRUE(FileExists(P("a.prg")));
   EXPECT_TRUE(FileExists(P("sub/x.prg")));

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <latch>
 #include <string>
@@ -103,6 +104,33 @@ std::string InterruptedByCtrlBreak() {
          (run.output.find("released") == std::string::npos ? "" : " after it ended by itself");
 }
 
+// The lock file that the parent holds while the child waits for it.
+constexpr char kLockVariable[] = "TOLVEX_WIN32_TEST_LOCK";
+
+// Catches interrupts, waits for the lock that the parent holds and gives
+// the handler a Ctrl-Break, before or during the wait: says how the wait
+// ended, or that it had not within 30 s.
+std::string LockWaitGivenCtrlBreak() {
+  CatchInterrupts();
+  auto waited = std::async(std::launch::async, [] {
+    FileLock lock;
+    return lock.Lock(GetEnv(kLockVariable), true);
+  });
+  HandleConsoleEvent(CTRL_BREAK_EVENT);
+  if (waited.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+    StdoutConsole().Write("still waiting for the lock 30 s after Ctrl-Break>>");
+    std::fflush(stdout);
+    ExitProcess(1);  // the waiting thread would keep the process
+  }
+  switch (waited.get()) {
+    case FileLock::kInterrupted: return "interrupted";
+    case FileLock::kLocked: return "locked";
+    case FileLock::kBusy: return "busy";
+    case FileLock::kFailed: return "failed";
+  }
+  return "?";
+}
+
 std::string Payload(const std::string& mode) {
   if (mode == "line-ends") return "a\r\nb\nc\r";
   if (mode == "long") {
@@ -150,6 +178,8 @@ TEST(ChildProcess, WritesPayload) {
     console.Write(released ? "released" : "not released");
   } else if (mode == "ctrl-break") {
     console.Write(InterruptedByCtrlBreak());
+  } else if (mode == "lock-ctrl-break") {
+    console.Write(LockWaitGivenCtrlBreak());
   } else if (mode == "exit-late") {
     // Closes its output, so that the parent reads to the end, and exits
     // with 7 only later.
@@ -268,6 +298,18 @@ TEST_F(Win32Files, ForwardAndBackwardSlashesBothSeparate) {
   ChangeDir in(Dir() + "sub");
   const std::string drive = CurrentPath().substr(0, 2);
   EXPECT_EQ(ListDirectory(drive), std::vector<std::string>{"x.prg"});  // "X:" lists its directory
+}
+
+// The write test makes a file and lets it go: nothing is left, hidden or
+// not, however often it asks (the program's directory is asked every run).
+TEST(Win32Directories, TheWriteTestLeavesNothingBehind) {
+  TempDir tmp;
+  for (int i = 0; i < 2; ++i) EXPECT_TRUE(IsWritableDirectory(tmp.dir()));
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(tmp.dir())) {
+    left.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(left, std::vector<std::string>{});
 }
 
 TEST(Win32Directories, MakeDirectoriesTakesEitherSeparator) {
@@ -395,6 +437,18 @@ TEST(Win32Runner, AToolStartedBesideAnotherHoldsNoneOfItsPipe) {
 // exit status is the interruption's) and mark the run interrupted.
 TEST(Win32Interrupts, CtrlBreakEndsTheRunningToolAndMarksTheRunInterrupted) {
   EXPECT_EQ(ChildOutput("ctrl-break"), "ran handled interrupted exit 3221225786");
+}
+
+// The wait for a lock that another run holds ends on Ctrl-C or Ctrl-Break,
+// as the build it holds up would.
+TEST(Win32Interrupts, CtrlBreakEndsTheWaitForALockHeldElsewhere) {
+  TempDir tmp;
+  const std::string path = tmp.Path(".tolvex_lock");
+  FileLock held;
+  ASSERT_EQ(held.Lock(path, false), FileLock::kLocked);
+  SetEnv(kLockVariable, path);
+  EXPECT_EQ(ChildOutput("lock-ctrl-break"), "interrupted");
+  UnsetEnv(kLockVariable);
 }
 
 // A program file held open for a moment, as a virus scanner holds one that

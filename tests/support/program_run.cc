@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <stdexcept>
 
 #ifdef _WIN32
@@ -9,9 +10,13 @@
 #else
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <unistd.h>
 extern char** environ;
 #endif
@@ -156,6 +161,68 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
   ::_exit(127);
 }
 
+// What the subreaper harness writes to its report pipe: the program's
+// process id as soon as it runs, then how it ended and what it left.
+struct HarnessReport {
+  pid_t pid = 0;
+  int wait_status = 0;
+  int orphans = 0;
+  bool complete = false;
+};
+
+// Long past anything that works on a loaded machine, well before ctest's
+// limit: an orphan that has not ended by then ends the harness (SIGALRM).
+constexpr unsigned kOrphanGiveUpSeconds = 30;
+// The longest a run of the program may take, below the black-box cases'
+// limit of ctest (120 s).
+constexpr int kGiveUpSeconds = 100;
+
+// The harness: a subreaper that starts the program, reaps it, then reaps
+// every process handed to it until none is left. Only calls that are safe
+// after fork in a program with threads.
+[[noreturn]] void HarnessChild(const char* program, char* const* argv, char* const* envp,
+                               const char* cwd, int output, int report, const StartOptions& start) {
+#ifdef __linux__
+  if (::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0) ::_exit(126);
+#else
+  ::_exit(126);
+#endif
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(report);
+    ExecChild(program, argv, envp, cwd, output, start);
+  }
+  ::close(output);
+  if (pid < 0) ::_exit(126);
+  if (::write(report, &pid, sizeof pid) != sizeof pid) ::_exit(126);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) ::_exit(126);
+  }
+  ::alarm(kOrphanGiveUpSeconds);
+  int orphans = 0;
+  while (true) {
+    const pid_t orphan = ::waitpid(-1, nullptr, 0);
+    if (orphan > 0) ++orphans;
+    else if (errno != EINTR) break;
+  }
+  const int ended[2] = {status, orphans};
+  if (::write(report, ended, sizeof ended) != sizeof ended) ::_exit(126);
+  ::_exit(0);
+}
+
+bool ReadAll(int fd, void* into, std::size_t size) {
+  char* at = static_cast<char*>(into);
+  while (size > 0) {
+    const ssize_t got = ::read(fd, at, size);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    at += got;
+    size -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
 std::vector<char*> Pointers(std::vector<std::string>& texts) {
   std::vector<char*> pointers;
   for (std::string& text : texts) pointers.push_back(text.data());
@@ -172,26 +239,93 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
   std::vector<char*> envp = Pointers(environment);
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
-  const pid_t pid = ::fork();
-  if (pid == 0) ExecChild(program.c_str(), argv.data(), envp.data(), cwd.c_str(), fds[1], start);
+  int report[2] = {-1, -1};
+  if (start.subreaper && ::pipe2(report, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (start.subreaper) {
+      ::close(report[0]);
+      HarnessChild(program.c_str(), argv.data(), envp.data(), cwd.c_str(), fds[1], report[1],
+                   start);
+    }
+    ExecChild(program.c_str(), argv.data(), envp.data(), cwd.c_str(), fds[1], start);
+  }
   ::close(fds[1]);
-  if (pid < 0) {
+  if (start.subreaper) ::close(report[1]);
+  if (child < 0) {
     ::close(fds[0]);
+    if (start.subreaper) ::close(report[0]);
     throw std::runtime_error("cannot fork for " + program);
+  }
+  HarnessReport harness;
+  pid_t pid = child;
+  if (start.subreaper) {
+    if (!ReadAll(report[0], &harness.pid, sizeof harness.pid)) {
+      ::close(report[0]);
+      ::close(fds[0]);
+      ::waitpid(child, nullptr, 0);
+      throw std::runtime_error("the subreaper harness did not start " + program);
+    }
+    pid = harness.pid;
   }
   if (start.started) start.started(static_cast<long>(pid));
   RunResult result;
   char chunk[65536];
+  // Until the pipe's end of file, but no longer than the bound: a program
+  // that hangs, or leaves something holding its output, is ended and the
+  // case fails naming what it waited for, well before ctest's limit.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kGiveUpSeconds);
+  bool ended = false;
   while (true) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd ready{fds[0], POLLIN, 0};
+    const int polled = left.count() > 0 ? ::poll(&ready, 1, static_cast<int>(left.count())) : 0;
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled == 0) break;
     const ssize_t got = ::read(fds[0], chunk, sizeof chunk);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
+    if (got <= 0) {
+      ended = true;
+      break;
+    }
     result.output.append(chunk, static_cast<std::size_t>(got));
   }
   ::close(fds[0]);
+  if (!ended) {
+    const bool running = ::waitpid(child, nullptr, WNOHANG) == 0;
+    ::kill(start.own_group ? -pid : pid, SIGKILL);
+    if (pid != child) ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    if (start.subreaper) ::close(report[0]);
+    std::string command = program;
+    for (const std::string& arg : args) command += " " + arg;
+    throw std::runtime_error(command + ": " +
+                             (running ? "still running" : "ended, but its output pipe still held") +
+                             " " + std::to_string(kGiveUpSeconds) +
+                             " s after it started; its output so far:\n" + result.output);
+  }
+  if (start.subreaper) {
+    int ended[2] = {0, 0};
+    harness.complete = ReadAll(report[0], ended, sizeof ended);
+    ::close(report[0]);
+    harness.wait_status = ended[0];
+    harness.orphans = ended[1];
+  }
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
+  while (::waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) throw std::runtime_error("cannot wait for " + program);
+  }
+  if (start.subreaper) {
+    if (!harness.complete) {
+      throw std::runtime_error(
+          WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM
+              ? "a process that " + program + " left had not ended " +
+                    std::to_string(kOrphanGiveUpSeconds) + " s after it"
+              : "the subreaper harness failed (status " + std::to_string(status) + ")");
+    }
+    status = harness.wait_status;
+    result.orphans = harness.orphans;
   }
   result.wait_status = status;
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);

@@ -17,6 +17,9 @@ struct RunResult {
   // Windows: the exit code.
   int wait_status = 0;
   std::string output;  // standard output and standard error, as received
+  // POSIX, under StartOptions::subreaper: the processes it left behind,
+  // handed to the harness when they lost their parent.
+  int orphans = 0;
 };
 
 // How the program under test is started, beyond the defaults.
@@ -32,6 +35,11 @@ struct StartOptions {
   // the child before the program starts: a test run as root can so see
   // what an ordinary user sees.
   long user = -1;
+  // POSIX: started from a harness process that is a subreaper
+  // (PR_SET_CHILD_SUBREAPER), as a container's init or a CI runner is: what
+  // the program leaves without reaping is handed to the harness, which
+  // counts it (RunResult::orphans) once the program has been reaped.
+  bool subreaper = false;
   // Called with its process id once it runs, before its output is read.
   std::function<void(long pid)> started;
 };
