@@ -12,6 +12,9 @@
 #include <optional>
 #include <thread>
 #include <sstream>
+#include <cstdint>
+#include <string>
+#include <utility>
 
 #include "build_fixture.h"
 #include "config/scoped_env.h"
@@ -22,12 +25,41 @@
 #include "os/os.h"
 #include "recording_runner.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
+
 namespace tolvex::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
 using Titles = std::vector<std::string>;
+
+// Which file a name stands for: a file replaced by another under the same
+// name has another identity.
+using FileIdentity = std::pair<std::uint64_t, std::uint64_t>;
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+#ifdef _WIN32
+  HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = GetFileInformationByHandle(file, &info) != 0;
+  CloseHandle(file);
+  if (!known) return std::nullopt;
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+#else
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                      static_cast<std::uint64_t>(info.st_ino)};
+#endif
+}
 
 const Titles kEverything = {"main.prg", "main.c", "util.c", "main"};
 
@@ -606,16 +638,43 @@ TEST_F(MakeModeTest, EachEntryIsWrittenAsItsStepSucceeds) {
 }
 
 // The lines appended build after build are dropped once they far outnumber
-// the live entries.
+// the live entries, and not before: until then each build only appends to
+// the log, which stays the same file.
 TEST_F(MakeModeTest, TheLogIsCompactedOnceItHasGrownWellPastItsEntries) {
   ASSERT_EQ(Build(), kEverything);
+  // Each round compiles main.c and util.c again: each step forgets its old
+  // entry and logs its new one.
+  constexpr std::size_t kLinesPerRound = 4;
+  constexpr std::size_t kLinesBeforeCompaction = 100;
+  auto lines_of = [](const std::string& text) {
+    CommandLog log;
+    EXPECT_TRUE(log.Parse(text)) << text;
+    return log.lines_read();
+  };
   std::size_t longest = 0;
+  int compactions = 0;
   for (int i = 0; i < 40; ++i) {
     auto project = App();
     project->cFlagsC = "-DROUND=" + std::to_string(i % 2);
+    const std::string before = ReadWholeFile(kCommandLogName);
+    const std::optional<FileIdentity> file_before = IdentityOf(tmp.Path(kCommandLogName));
+    ASSERT_TRUE(file_before) << i;
     ASSERT_EQ(Build(*project), (Titles{"main.c", "util.c", "main"})) << i;
-    longest = std::max(longest, ReadWholeFile(kCommandLogName).size());
+    const std::string after = ReadWholeFile(kCommandLogName);
+    longest = std::max(longest, after.size());
+    if (lines_of(before) + kLinesPerRound <= kLinesBeforeCompaction) {
+      EXPECT_EQ(after.substr(0, before.size()), before)
+          << "round " << i << ": a log of " << lines_of(before) + kLinesPerRound
+          << " lines was rewritten instead of appended to";
+      EXPECT_EQ(lines_of(after), lines_of(before) + kLinesPerRound) << i;
+      EXPECT_EQ(IdentityOf(tmp.Path(kCommandLogName)), file_before)
+          << "round " << i << ": the log is another file";
+    } else {
+      EXPECT_EQ(lines_of(after), 3u) << "round " << i << ": not compacted\n" << after;
+      ++compactions;
+    }
   }
+  EXPECT_GE(compactions, 1);
   CommandLog log;
   ASSERT_TRUE(log.Parse(ReadWholeFile(kCommandLogName)));
   EXPECT_EQ(log.size(), 3u);

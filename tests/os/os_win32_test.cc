@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <iterator>
 #include <latch>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -430,6 +432,72 @@ TEST(Win32Runner, AToolStartedBesideAnotherHoldsNoneOfItsPipe) {
   for (const Captured& run : slow) {
     EXPECT_NE(run.output.find("<<released>>"), std::string::npos) << run.output;
   }
+}
+
+// The handles this process holds, as the system lists every process's
+// (GetProcessHandleCount does not count them under Wine); nullopt when the
+// list cannot be had.
+std::optional<std::size_t> OwnHandleCount() {
+  using QueryFunction = LONG(WINAPI*)(ULONG, void*, ULONG, ULONG*);
+  const auto query = reinterpret_cast<QueryFunction>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
+  if (query == nullptr) return std::nullopt;
+  // SystemExtendedHandleInformation: a count and a pointer, then entries.
+  struct Entry {
+    void* object;
+    ULONG_PTR process_id;
+    ULONG_PTR handle;
+    ULONG access;
+    USHORT creator_back_trace;
+    USHORT type;
+    ULONG attributes;
+    ULONG reserved;
+  };
+  constexpr ULONG kExtendedHandleInformation = 64;
+  constexpr LONG kLengthMismatch = static_cast<LONG>(0xC0000004);
+  std::vector<unsigned char> buffer(1 << 20);
+  LONG status = kLengthMismatch;
+  while (status == kLengthMismatch) {
+    ULONG needed = 0;
+    status = query(kExtendedHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()),
+                   &needed);
+    if (status == kLengthMismatch) buffer.resize(std::max<std::size_t>(buffer.size() * 2, needed));
+  }
+  if (status != 0) return std::nullopt;
+  ULONG_PTR count = 0;
+  std::memcpy(&count, buffer.data(), sizeof count);
+  const std::size_t header = 2 * sizeof(ULONG_PTR);
+  if (header + count * sizeof(Entry) > buffer.size()) return std::nullopt;
+  const ULONG_PTR self = GetCurrentProcessId();
+  std::size_t own = 0;
+  for (ULONG_PTR i = 0; i < count; ++i) {
+    Entry entry;
+    std::memcpy(&entry, buffer.data() + header + i * sizeof(Entry), sizeof entry);
+    if (entry.process_id == self) ++own;
+  }
+  return own;
+}
+
+// Every handle a tool's run opens is closed once it has ended: a -jobs
+// build of thousands of files must not run out. The first run may set up
+// what stays for the rest (the job of the tools); after that, runs of many
+// tools leave the count where it was (a handle kept per tool would add one
+// each time).
+TEST(Win32Runner, AFinishedToolLeavesNoHandleOpen) {
+  ASSERT_EQ(RunAndCollect("cmd /c exit 0").status, kRunStarted);
+  const std::optional<std::size_t> before = OwnHandleCount();
+  if (!before) GTEST_SKIP() << "the system does not list the handles of processes";
+  ASSERT_GT(*before, 0u);
+  constexpr std::size_t kTools = 16;
+  for (std::size_t i = 0; i < kTools; ++i) {
+    const Captured run = RunAndCollect("cmd /c exit 3");
+    ASSERT_EQ(run.status, kRunStarted) << i;
+    ASSERT_EQ(run.exit_code, 3) << i;
+  }
+  const std::optional<std::size_t> after = OwnHandleCount();
+  ASSERT_TRUE(after);
+  EXPECT_LT(*after, *before + kTools / 2)
+      << *before << " handles before " << kTools << " tools ran, " << *after << " after";
 }
 
 // Ctrl-Break cannot be sent to a console under Wine: the handler is given

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 
 #ifdef _WIN32
@@ -24,6 +26,10 @@ extern char** environ;
 namespace tolvex::testing {
 
 namespace {
+
+// The longest a run of the program may take, below the black-box cases'
+// limit of ctest (120 s).
+constexpr int kGiveUpSeconds = 100;
 
 #ifdef _WIN32
 bool SameName(const std::string& a, const std::string& b) {
@@ -77,6 +83,38 @@ std::string QuoteArgument(const std::string& arg) {
   return quoted + "\"";
 }
 
+// What the thread that reads the program's output shares with the wait:
+// whichever lets go of it last frees it.
+struct PipeReader {
+  HANDLE pipe = nullptr;
+  std::mutex mutex;
+  std::string output;
+};
+
+// Reads the pipe to its end of file (or until its read is cancelled), then
+// closes it.
+DWORD WINAPI ReadPipe(void* handed) {
+  const std::shared_ptr<PipeReader> reader = *static_cast<std::shared_ptr<PipeReader>*>(handed);
+  delete static_cast<std::shared_ptr<PipeReader>*>(handed);
+  char chunk[16384];
+  DWORD got = 0;
+  while (ReadFile(reader->pipe, chunk, sizeof chunk, &got, nullptr) && got > 0) {
+    std::lock_guard<std::mutex> lock(reader->mutex);
+    reader->output.append(chunk, got);
+  }
+  CloseHandle(reader->pipe);
+  return 0;
+}
+
+DWORD MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  return left.count() > 0 ? static_cast<DWORD>(left.count()) : 0;
+}
+
+// How long an ended program, or a woken reader, is given to be gone.
+constexpr DWORD kEndingMilliseconds = 10000;
+
 RunResult Run(const std::string& program, const std::vector<std::string>& args,
               const std::vector<std::string>& environment, const std::string& cwd,
               const StartOptions& start) {
@@ -117,14 +155,49 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
   }
   CloseHandle(process.hThread);
   if (start.started) start.started(static_cast<long>(process.dwProcessId));
-  RunResult result;
-  char chunk[16384];
-  DWORD got = 0;
-  while (ReadFile(read_end, chunk, sizeof chunk, &got, nullptr) && got > 0) {
-    result.output.append(chunk, got);
+  // Until the pipe's end of file and the program's end, but no longer than
+  // the bound: a program that hangs, or leaves something holding its
+  // output, is ended and the case fails naming what it waited for, well
+  // before ctest's limit. The pipe is read on a thread of its own, which
+  // the wait can give up on.
+  auto reader = std::make_shared<PipeReader>();
+  reader->pipe = read_end;
+  auto* handed = new std::shared_ptr<PipeReader>(reader);
+  HANDLE thread = CreateThread(nullptr, 0, ReadPipe, handed, 0, nullptr);
+  if (thread == nullptr) {
+    delete handed;
+    CloseHandle(read_end);
+    TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hProcess);
+    throw std::runtime_error("no thread to read the output of " + command);
   }
-  CloseHandle(read_end);
-  WaitForSingleObject(process.hProcess, INFINITE);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kGiveUpSeconds);
+  const bool output_ended = WaitForSingleObject(thread, MillisecondsLeft(deadline)) == WAIT_OBJECT_0;
+  const bool program_ended =
+      WaitForSingleObject(process.hProcess, output_ended ? MillisecondsLeft(deadline) : 0) ==
+      WAIT_OBJECT_0;
+  if (!output_ended || !program_ended) {
+    TerminateProcess(process.hProcess, 1);
+    WaitForSingleObject(process.hProcess, kEndingMilliseconds);
+    CloseHandle(process.hProcess);
+    // The reader may be held in ReadFile by something else that has the
+    // pipe: it is woken, and left to end on its own if it cannot be.
+    CancelSynchronousIo(thread);
+    WaitForSingleObject(thread, kEndingMilliseconds);
+    CloseHandle(thread);
+    const char* what = !program_ended ? (output_ended ? "still running, its output pipe closed"
+                                                      : "still running")
+                                      : "ended, but its output pipe still held";
+    std::lock_guard<std::mutex> lock(reader->mutex);
+    throw std::runtime_error(command + ": " + what + " " + std::to_string(kGiveUpSeconds) +
+                             " s after it started; its output so far:\n" + reader->output);
+  }
+  CloseHandle(thread);
+  RunResult result;
+  {
+    std::lock_guard<std::mutex> lock(reader->mutex);
+    result.output = std::move(reader->output);
+  }
   DWORD code = 0;
   GetExitCodeProcess(process.hProcess, &code);
   CloseHandle(process.hProcess);
@@ -173,10 +246,6 @@ struct HarnessReport {
 // Long past anything that works on a loaded machine, well before ctest's
 // limit: an orphan that has not ended by then ends the harness (SIGALRM).
 constexpr unsigned kOrphanGiveUpSeconds = 30;
-// The longest a run of the program may take, below the black-box cases'
-// limit of ctest (120 s).
-constexpr int kGiveUpSeconds = 100;
-
 // The harness: a subreaper that starts the program, reaps it, then reaps
 // every process handed to it until none is left. Only calls that are safe
 // after fork in a program with threads.
