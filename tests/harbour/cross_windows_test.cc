@@ -90,9 +90,19 @@ class CrossWindows : public RealHarbour {
   // open. A server that outlives the case by 30 s serves the next cases
   // (one that ends while a case starts makes that case fail).
   std::string RunUnderWine(const std::string& relative) const {
+    // Now and then Wine fails to start a program at all: it exits at once,
+    // not zero, having printed nothing, where every program built here
+    // prints a line. Only such a start is tried again, as the suite's own
+    // start does (cmake/wine-start.sh); a program that printed has run.
     box.Write("run_wine.sh",
               "\"" + wineserver_ + "\" -p30 </dev/null >/dev/null 2>&1\n"
-              "WINEDEBUG=-all exec \"" + wine_ + "\" \"$1\" </dev/null >\"$2\" 2>&1\n");
+              "for try in 1 2 3; do\n"
+              "  WINEDEBUG=-all \"" + wine_ + "\" \"$1\" </dev/null >\"$2\" 2>&1 && exit 0\n"
+              "  status=$?\n"
+              "  [ -s \"$2\" ] && exit $status\n"
+              "  echo \"$1 did not start under Wine (status $status, try $try)\" >&2\n"
+              "done\n"
+              "exit $status\n");
     const std::string output_file = box.Path("wine_output.txt");
     std::string shown;
     int code = -1;
