@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
   const std::size_t environment_words = arguments.size();
   arguments.insert(arguments.end(), argv + (argc > 0 ? 1 : 0), argv + argc);
   const int status = tolvex::MAIN(ctx, std::move(arguments), environment_words);
+  console.EndOpenLine(ctx.platform().cLineEnd);
   if (tolvex::os::Interrupted()) tolvex::os::ExitInterrupted();
   return status;
 }

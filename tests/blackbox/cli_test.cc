@@ -132,6 +132,30 @@ TEST(CommandLine, HelpFromTolvexOptionsIsAWrongOption) {
       << run.output;
 }
 
+#ifndef _WIN32
+// On a terminal the last line is ended at exit, where it was left open, so
+// that the prompt starts a line of its own; through a pipe (every other
+// test) the bytes are the specified ones.
+TEST_F(CommandLineTest, OnATerminalTheLastLineIsEnded) {
+  StartOptions terminal;
+  terminal.terminal = true;
+  struct Case {
+    std::vector<std::string> args;
+    std::string want;
+  } cases[] = {
+      {{"-Q"}, Loaded() + WrongOption("Q") + "\n"},
+      {{}, Loaded() + UsageText() + "\n"},
+      {{"--version"}, "tolvexc " TOLVEX_TEST_VERSION "\n"},
+      {{"-h"}, HelpText()},
+  };
+  for (const auto& c : cases) {
+    RunResult run = box.Run(c.args, {}, "", terminal);
+    EXPECT_EQ(run.output, c.want);
+  }
+  EXPECT_EQ(box.Run({"-Q"}).output, Loaded() + WrongOption("Q"));
+}
+#endif
+
 TEST(CommandLine, FirstPassErrorsComeBeforeTheConfigurationIsRead) {
   Sandbox box;
   EXPECT_EQ(box.Run({"-ix=1"}).output, WrongOption("ix=1"));

@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 extern char** environ;
 #endif
@@ -171,7 +172,22 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
   std::vector<char*> argv = Pointers(words);
   std::vector<char*> envp = Pointers(environment);
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+  if (start.terminal) {
+    // The terminal's side the test reads, and the side the program writes.
+    fds[0] = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fds[0] < 0 || ::grantpt(fds[0]) != 0 || ::unlockpt(fds[0]) != 0) {
+      throw std::runtime_error("no pseudo-terminal");
+    }
+    fds[1] = ::open(::ptsname(fds[0]), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios modes{};
+    if (fds[1] < 0 || ::tcgetattr(fds[1], &modes) != 0) {
+      throw std::runtime_error("no pseudo-terminal");
+    }
+    modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    ::tcsetattr(fds[1], TCSANOW, &modes);
+  } else if (::pipe2(fds, O_CLOEXEC) != 0) {
+    throw std::runtime_error("no pipe");
+  }
   const pid_t pid = ::fork();
   if (pid == 0) ExecChild(program.c_str(), argv.data(), envp.data(), cwd.c_str(), fds[1], start);
   ::close(fds[1]);
@@ -185,6 +201,7 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
   while (true) {
     const ssize_t got = ::read(fds[0], chunk, sizeof chunk);
     if (got < 0 && errno == EINTR) continue;
+    // A terminal's reading side gives EIO once no one holds the other.
     if (got <= 0) break;
     result.output.append(chunk, static_cast<std::size_t>(got));
   }

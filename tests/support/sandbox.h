@@ -32,6 +32,10 @@ struct StartOptions {
   // the child before the program starts: a test run as root can so see
   // what an ordinary user sees.
   long user = -1;
+  // POSIX: its standard output and standard error are a pseudo-terminal
+  // (with no line-end conversion) in place of the pipe; the output is
+  // read from the terminal's other side.
+  bool terminal = false;
   // Called with its process id once it runs, before its output is read.
   std::function<void(long pid)> started;
 };
