@@ -50,6 +50,7 @@ TEST(Configuration, RecordsHarbourAndTheCompilersFoundOnPath) {
 TEST(Configuration, TakesHarbourFromTheEnvironmentAsGiven) {
   Sandbox box;
   const std::string hb = box.Path("harbour") + kSep;
+  box.InstallFake("tool", "harbour/bin/harbour");
   box.Run({}, {{"HB_PATH", hb}});
   EXPECT_EQ(box.Read("prog/tolvex.ini"),
             WrittenIni({hb, hb + kSep + "bin", hb + kSep + "include", ""}));
@@ -61,9 +62,31 @@ TEST(Configuration, ARunWithoutHarbourLeavesItsPathsForALaterRunToFill) {
   Sandbox box;
   box.Run({});
   const std::string hb = box.Path("harbour");
+  box.InstallFake("tool", "harbour/bin/harbour");
   box.Run({}, {{"HB_PATH", hb}});
   EXPECT_EQ(box.Read("prog/tolvex.ini"),
             WrittenIni({hb, hb + kSep + "bin", hb + kSep + "include", ""}));
+}
+
+// A wrong HB_PATH (no Harbour compiler in its bin directory) serves the run,
+// which says so, but is not written; the run with the right one then builds.
+TEST(Configuration, AWrongHarbourRootDoesNotStick) {
+  Sandbox box;
+  box.InstallFake("tool", "bin/gcc");
+  box.Write("main.prg", "");
+  const std::string wrong = box.Path("wrong");
+  box.MakeDir("wrong/bin");
+  RunResult first = box.Run({"main.prg"}, {{"HB_PATH", wrong}});
+  EXPECT_EQ(first.exit_code, 1);
+  EXPECT_NE(first.output.find("Empty or wrong harbour executables path"), std::string::npos)
+      << first.output;
+  EXPECT_NE(first.output.find(wrong), std::string::npos) << first.output;
+  EXPECT_EQ(box.Read("prog/tolvex.ini"), WrittenIni({"", "", "", box.BinDir()}));
+  const std::string hb = box.Path("harbour");
+  box.InstallFake("tool", "harbour/bin/harbour");
+  box.Run({}, {{"HB_PATH", hb}});
+  EXPECT_EQ(box.Read("prog/tolvex.ini"),
+            WrittenIni({hb, hb + kSep + "bin", hb + kSep + "include", box.BinDir()}));
 }
 
 TEST(Configuration, AFileInTheCurrentDirectoryComesFirst) {
