@@ -60,6 +60,10 @@ std::string MissingLine(const LinkFunction& function, const LinkClues& clues,
   const LibraryHolding& library = holder->second;
   line += ": library " + library.name + " holds it (" + library.file + ")";
   if (IsLinked(library.name, clues)) return line + ", which the link names";
+  // A terminal library is chosen as one, not added to the others.
+  if (StartsWith(Lower(library.name), "gt")) {
+    return line + "; add gtlib=" + library.name + " to the project, or -" + library.name;
+  }
   return line + "; add libs=" + library.name + " to the project, or -l" + library.name;
 }
 

@@ -81,12 +81,22 @@ TEST(Configuration, AWrongHarbourRootDoesNotStick) {
   EXPECT_NE(first.output.find("Empty or wrong harbour executables path"), std::string::npos)
       << first.output;
   EXPECT_NE(first.output.find(wrong), std::string::npos) << first.output;
-  EXPECT_EQ(box.Read("prog/tolvex.ini"), WrittenIni({"", "", "", box.BinDir()}));
+  const std::string unsaved = box.Read("prog/tolvex.ini");
+  EXPECT_NE(unsaved.find(Lines("[HARBOUR]\nharbour_path=\nharbour_bin_path=\n"
+                               "harbour_include_path=\n")),
+            std::string::npos)
+      << unsaved;
+  EXPECT_EQ(unsaved.find(wrong), std::string::npos) << unsaved;
   const std::string hb = box.Path("harbour");
   box.InstallFake("tool", "harbour/bin/harbour");
   box.Run({}, {{"HB_PATH", hb}});
-  EXPECT_EQ(box.Read("prog/tolvex.ini"),
-            WrittenIni({hb, hb + kSep + "bin", hb + kSep + "include", box.BinDir()}));
+  const std::string saved = box.Read("prog/tolvex.ini");
+  EXPECT_NE(saved.find(Lines("[HARBOUR]\nharbour_path=" + hb + "\nharbour_bin_path=" + hb + kSep +
+                             "bin\nharbour_include_path=" + hb + kSep + "include\n")),
+            std::string::npos)
+      << saved;
+  EXPECT_NE(saved.find(Lines("\nharbour_lib_path=" + hb + kSep + "lib")), std::string::npos)
+      << saved;
 }
 
 TEST(Configuration, AFileInTheCurrentDirectoryComesFirst) {

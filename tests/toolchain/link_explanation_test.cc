@@ -24,6 +24,7 @@ class LinkExplanation : public ::testing::Test {
     temp.Write("hb/lib/libhbhsx.a", GnuArchive({"HB_FUN_HS_CREATE", "HB_FUN_HS_OPEN"}));
     temp.Write("hb/lib/libhbct.a", GnuArchive({"HB_FUN_CHARMIX"}));
     temp.Write("hb/lib/notes.txt", "HB_FUN_ROUNDIT");
+    temp.Write("hb/lib/libgtcgi.a", GnuArchive({"HB_FUN_HB_GT_CGI_DEFAULT"}));
     temp.Write("gui/lib/libwendix.a", GnuArchive({"HB_FUN_WD_WINDOW"}));
     // The same name as one of Harbour's: the link takes Harbour's.
     temp.Write("mine/libhbhsx.a", GnuArchive({"HB_FUN_MY_OWN"}));
@@ -70,6 +71,11 @@ TEST_F(LinkExplanation, NamesEachFunctionItsCallersAndTheLibraryThatHoldsIt) {
             Lib("gui/lib/libwendix.a") + "); add libs=wendix to the project, or -lwendix",
         "Error: missing function CHARMIX(), called in a.prg: library hbct holds it (" +
             Lib("hb/lib/libhbct.a") + "), which the link names"}},
+      {"a terminal library is chosen as one",
+       "/usr/bin/ld: obj/gcc/main.o:(.data.rel+0x10): undefined reference to "
+       "`HB_FUN_HB_GT_CGI_DEFAULT'\n",
+       {"Error: missing function HB_GT_CGI_DEFAULT(), called in src/main.prg: library gtcgi "
+        "holds it (" + Lib("hb/lib/libgtcgi.a") + "); add gtlib=gtcgi to the project, or -gtcgi"}},
       {"a library member of the same name later in the link is not taken",
        "/usr/bin/ld: obj/gcc/main.o:(.data.rel+0x70): undefined reference to `HB_FUN_MY_OWN'\n",
        {"Error: missing function MY_OWN(), called in src/main.prg: defined nowhere"}},
