@@ -11,21 +11,15 @@
 namespace tolvex::testing {
 namespace {
 
-#ifdef _WIN32
-const char kSep[] = "\\";
-#else
-const char kSep[] = "/";
-#endif
-
 class LinkErrors : public RealHarbour {
  protected:
   // The file of Harbour's hbhsx library, where the compiler's row finds it.
   std::string HsxLibrary() const {
     for (const char* sub : {"lib/libhbhsx.a", "lib/linux/gcc/libhbhsx.a",
                             "lib/win/mingw64/libhbhsx.a", "lib/win/mingw/libhbhsx.a"}) {
-      std::string file = harbour() + kSep + sub;
+      std::string file = harbour() + kPathSep + sub;
       for (char& c : file) {
-        if (c == '/') c = kSep[0];
+        if (c == '/') c = kPathSep[0];
       }
       if (std::filesystem::exists(file)) return file;
     }
