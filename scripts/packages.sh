@@ -40,7 +40,7 @@ echo "--- $deb"
 contents=$(dpkg-deb --contents "$deb")
 for file in ./usr/bin/tolvexc ./usr/share/doc/tolvex/README.md \
   ./usr/share/doc/tolvex/doc/command-line.md ./usr/share/doc/tolvex/DEVELOPING.md \
-  ./usr/share/doc/tolvex/tolvex-example.ini; do
+  ./usr/share/doc/tolvex/tolvex-example.ini ./usr/share/tolvex/installed; do
   grep -q " $file\$" <<<"$contents" || fail "$deb holds no $file"
 done
 root=$scratch/root
@@ -75,6 +75,24 @@ grep -qx "Update options in $user_ini" <<<"$said" || fail "the first run wrote n
 grep -q "Error. Can't write" <<<"$said" && fail "the first run could not write its tolvex.ini"
 [ -f "$user_ini" ] || fail "no $user_ini"
 [ ! -e "$root/usr/bin/tolvex.ini" ] || fail "tolvex.ini written beside the installed program"
+
+# The program's own user (root, where this runs as root) gets a file of its
+# own too: an installed program writes nothing beside itself, whoever runs it.
+own_home=$scratch/own-home
+mkdir -p "$own_home"
+said=$(cd "$work" && env -i PATH=/usr/bin:/bin HOME="$own_home" "$tolvexc")
+grep -qx "Update options in $own_home/.config/tolvex/tolvex.ini" <<<"$said" ||
+  fail "the run as $(id -un) wrote no tolvex.ini of its own: $said"
+[ ! -e "$root/usr/bin/tolvex.ini" ] || fail "tolvex.ini written beside the installed program"
+
+# The same for what cmake --install puts in place.
+prefix=$scratch/prefix
+cmake --install build-pkg --prefix "$prefix" >/dev/null
+said=$(cd "$work" && env -i PATH=/usr/bin:/bin HOME="$own_home" "$prefix/bin/tolvexc")
+grep -qx "Read options from $own_home/.config/tolvex/tolvex.ini" <<<"$said" ||
+  fail "cmake --install's tolvexc did not read the user's tolvex.ini: $said"
+[ -z "$(ls "$prefix/bin" | grep -v '^tolvexc$')" ] ||
+  fail "cmake --install's tolvexc wrote beside itself: $(ls "$prefix/bin")"
 
 if [ -z "${TOLVEX_HARBOUR:-}" ]; then
   echo "packages: examples/harbour skipped: TOLVEX_HARBOUR is not set"

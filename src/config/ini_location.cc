@@ -21,7 +21,9 @@ std::string UserConfigDirectory(const Platform& platform) {
 IniPlaces HostIniPlaces(const Platform& platform) {
   IniPlaces places;
   places.program_dir = os::ProgramDirectory();
-  places.program_dir_writable = os::IsWritableDirectory(places.program_dir);
+  // An installed program's directory is never its user's, whoever runs it.
+  const bool installed = os::FileExists(places.program_dir + kInstalledMark);
+  places.program_dir_writable = !installed && os::IsWritableDirectory(places.program_dir);
   if (!places.program_dir_writable) places.user_dir = UserConfigDirectory(platform);
   return places;
 }

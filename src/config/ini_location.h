@@ -26,6 +26,13 @@ struct IniPlaces {
 // on Windows %APPDATA%\Tolvex\. "" when the variables name none.
 std::string UserConfigDirectory(const Platform& platform);
 
+// Below the program's directory: the file that `cmake --install` and the
+// packages put beside the manual, which tells an installed program from
+// one run from its build directory or a copy. An installed one keeps its
+// tolvex.ini per user always, even where it could write its directory (as
+// root can /usr/bin), so that it writes nothing beside itself.
+inline constexpr char kInstalledMark[] = "../share/tolvex/installed";
+
 // The places of this run, as the system gives them.
 IniPlaces HostIniPlaces(const Platform& platform);
 

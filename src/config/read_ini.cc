@@ -196,6 +196,10 @@ void HarbourDefaults(Settings& settings) {
   if (IsEmpty(settings.cHrbIncPath)) {
     settings.cHrbIncPath = HarbourIncludeDirectory(root, settings.platform.cSep);
   }
+  const Platform& platform = settings.platform;
+  settings.lHrbPathUnsaved =
+      !settings.lHrbPathIni &&
+      !os::FileExists(settings.cHrbBinPath + platform.cSep + "harbour" + platform.cExeExt);
 }
 
 void ActivateFirstGuilib(Context& ctx) {

@@ -40,6 +40,12 @@ struct Settings {
   bool lHrbBinPathIni = false;
   bool lHrbIncPathIni = false;
   bool lGuiPathIni = false;
+  // The Harbour root came from HB_PATH, HB_ROOT or a search, not from the
+  // file, and its bin directory holds no Harbour compiler: it serves this
+  // run, but neither it nor what follows from it (the bin and include
+  // directories, a compiler's Harbour library directory) is written into
+  // tolvex.ini, so that a later run with the right root finds that one.
+  bool lHrbPathUnsaved = false;
 
   std::vector<std::string> aHelp;
 

@@ -20,8 +20,21 @@ bool MarkIfNew(bool& given, const std::string& value) {
   return true;
 }
 
-bool CompilerChanged(HCompiler& comp) {
+// A compiler's Harbour library directory follows from the Harbour root.
+bool FollowsHarbourRoot(const CompilerKey& known) {
+  return known.field == &HCompiler::cPathHrbLib;
+}
+
+// A value that follows from a root that is not saved is not saved either:
+// it neither counts as a change nor is written (its key is, empty, so that
+// the next run derives it again).
+bool Unsaved(const Settings& settings, bool given) {
+  return settings.lHrbPathUnsaved && !given;
+}
+
+bool CompilerChanged(const Settings& settings, HCompiler& comp) {
   for (const CompilerKey& known : CompilerKeys()) {
+    if (FollowsHarbourRoot(known) && Unsaved(settings, comp.*known.given)) continue;
     if (MarkIfNew(comp.*known.given, comp.*known.field)) return true;
   }
   return false;
@@ -45,11 +58,18 @@ class IniWriter {
   std::string text_;
 };
 
+// The value, or "" for one that follows from a root that is not saved.
+const std::string& Saved(const Settings& settings, bool given, const std::string& value) {
+  static const std::string kNone;
+  return Unsaved(settings, given) ? kNone : value;
+}
+
 void WriteHarbour(IniWriter& out, const Settings& settings) {
   out.Line("[HARBOUR]");
-  out.Pair("harbour_path", settings.cHrbPath);
-  out.Pair("harbour_bin_path", settings.cHrbBinPath);
-  out.Pair("harbour_include_path", settings.cHrbIncPath);
+  out.Pair("harbour_path", Saved(settings, settings.lHrbPathIni, settings.cHrbPath));
+  out.Pair("harbour_bin_path", Saved(settings, settings.lHrbBinPathIni, settings.cHrbBinPath));
+  out.Pair("harbour_include_path",
+           Saved(settings, settings.lHrbIncPathIni, settings.cHrbIncPath));
   out.Pair("def_flags", settings.cHrbDefFlags);
   out.Pair("libs", settings.cHrbLibs);
   if (settings.lPlainC) out.Pair("plain_c", "on");
@@ -66,12 +86,15 @@ void WriteGuilib(IniWriter& out, const HGuilib& lib, std::size_t n) {
   out.Line("");
 }
 
-void WriteCompiler(IniWriter& out, const HCompiler& comp, std::size_t n) {
+void WriteCompiler(IniWriter& out, const Settings& settings, const HCompiler& comp,
+                   std::size_t n) {
   out.Header("C_COMPILER", n);
   out.Pair("id", comp.id);
   out.Pair("family", comp.family);
   for (const CompilerKey& known : CompilerKeys()) {
-    const std::string& value = comp.*known.field;
+    const std::string& value = FollowsHarbourRoot(known)
+                                   ? Saved(settings, comp.*known.given, comp.*known.field)
+                                   : comp.*known.field;
     if (known.write == CompilerKey::Write::kAlways || !IsEmpty(value)) out.Pair(known.key, value);
   }
   for (std::size_t k = 0; k < comp.aEnv.size(); ++k) {
@@ -101,14 +124,15 @@ void MakeUserConfigDirectory(const Context& ctx) {
 
 bool ISINIDATACHANGED(Context& ctx) {
   Settings& settings = ctx.settings;
-  if (MarkIfNew(settings.lHrbPathIni, settings.cHrbPath) ||
-      MarkIfNew(settings.lHrbBinPathIni, settings.cHrbBinPath) ||
-      MarkIfNew(settings.lHrbIncPathIni, settings.cHrbIncPath) ||
-      MarkIfNew(settings.lGuiPathIni, settings.cGuiPath)) {
+  if (!settings.lHrbPathUnsaved &&
+      (MarkIfNew(settings.lHrbPathIni, settings.cHrbPath) ||
+       MarkIfNew(settings.lHrbBinPathIni, settings.cHrbBinPath) ||
+       MarkIfNew(settings.lHrbIncPathIni, settings.cHrbIncPath))) {
     return true;
   }
+  if (MarkIfNew(settings.lGuiPathIni, settings.cGuiPath)) return true;
   for (const auto& comp : ctx.compilers.aList) {
-    if (CompilerChanged(*comp)) return true;
+    if (CompilerChanged(settings, *comp)) return true;
   }
   return false;
 }
@@ -120,7 +144,7 @@ std::string IniText(const Context& ctx) {
     WriteGuilib(out, *ctx.guilibs.aList[i], i + 1);
   }
   for (std::size_t i = 0; i < ctx.compilers.aList.size(); ++i) {
-    WriteCompiler(out, *ctx.compilers.aList[i], i + 1);
+    WriteCompiler(out, ctx.settings, *ctx.compilers.aList[i], i + 1);
   }
   WriteView(out, ctx.settings);
   return out.text();

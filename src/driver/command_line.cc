@@ -17,8 +17,14 @@ namespace {
 
 const char kWrongOption[] = "Wrong command line option";
 
-bool Stop(Context& ctx, std::string_view text, std::string_view title) {
-  MSGSTOP(ctx, text, title);
+// The message that stops the run; its title says so when the argument
+// came from TOLVEX_OPTIONS, which the user may not have in mind.
+bool Stop(Context& ctx, const CommandLine& cl, std::string_view text, std::string_view title) {
+  if (cl.current_from_environment) {
+    MSGSTOP(ctx, text, std::string(title) + " (from TOLVEX_OPTIONS)");
+  } else {
+    MSGSTOP(ctx, text, title);
+  }
   return false;
 }
 
@@ -30,7 +36,7 @@ bool TakeIniName(Context& ctx, CommandLine& cl, const std::string& arg) {
     cl.iniName = arg.substr(2);
     return true;
   }
-  if (!StartsWith(arg, "-ini=")) return Stop(ctx, arg.substr(1), kWrongOption);
+  if (!StartsWith(arg, "-ini=")) return Stop(ctx, cl, arg.substr(1), kWrongOption);
   cl.iniName = arg.substr(5);
   return true;
 }
@@ -40,13 +46,20 @@ bool ExpandResponseFile(Context& ctx, CommandLine& cl, std::size_t at) {
   const std::string name = cl.arguments[at].substr(1);
   bool too_large = false;
   std::optional<std::string> text = ADDFROMFILE(name, true, &too_large);
-  if (too_large) return Stop(ctx, name, kTooLargeTitle);
-  if (!text) return Stop(ctx, name, "File doesn't exist");
+  if (too_large) return Stop(ctx, cl, name, kTooLargeTitle);
+  if (!text) return Stop(ctx, cl, name, "File doesn't exist");
   std::vector<std::string> pieces = SplitResponseText(*text);
   if (cl.arguments.size() - 1 + pieces.size() > kMaxArguments) {
-    return Stop(ctx, name, "Too many arguments");
+    return Stop(ctx, cl, name, "Too many arguments");
   }
   cl.arguments.erase(cl.arguments.begin() + static_cast<std::ptrdiff_t>(at));
+  // The pieces come from where the "@" argument came from.
+  if (at < cl.from_environment.size()) {
+    cl.from_environment.erase(cl.from_environment.begin() + static_cast<std::ptrdiff_t>(at));
+    cl.from_environment.resize(cl.arguments.size(), false);
+    cl.from_environment.insert(cl.from_environment.end(), pieces.size(),
+                               cl.current_from_environment);
+  }
   for (std::string& piece : pieces) cl.arguments.push_back(std::move(piece));
   return true;
 }
@@ -186,7 +199,8 @@ bool ApplyOption(Context& ctx, CommandLine& cl, std::string_view text) {
   if (text == "bcc" || text == "mingw" || text == "msvc") {
     cl.project.compiler = ctx.compilers.FindById(std::string(text));
     if (cl.project.compiler == nullptr) {
-      return Stop(ctx, std::string(text) + " compiler is missing in tolvex.ini", kWrongOption);
+      return Stop(ctx, cl, std::string(text) + " compiler is missing in tolvex.ini",
+                  kWrongOption);
     }
     return true;
   }
@@ -194,7 +208,7 @@ bool ApplyOption(Context& ctx, CommandLine& cl, std::string_view text) {
       ApplyLateOption(ctx, cl, text) || ApplyJobsOption(ctx, text)) {
     return true;
   }
-  return Stop(ctx, text, kWrongOption);
+  return Stop(ctx, cl, text, kWrongOption);
 }
 
 // --- Third pass --------------------------------------------------------------
@@ -227,7 +241,7 @@ bool AddNamedFile(Context& ctx, CommandLine& cl, std::string name) {
     } else if (os::FileExists(name + ".prg")) {
       name += ".prg";
     } else {
-      return Stop(ctx, name, kWrongOption);
+      return Stop(ctx, cl, name, kWrongOption);
     }
   }
   cl.project.files.push_back({std::move(name), std::nullopt});
@@ -235,6 +249,10 @@ bool AddNamedFile(Context& ctx, CommandLine& cl, std::string name) {
 }
 
 }  // namespace
+
+bool FromEnvironment(const CommandLine& cl, std::size_t index) {
+  return index < cl.from_environment.size() && cl.from_environment[index];
+}
 
 std::vector<std::string> SplitResponseText(std::string_view text) {
   std::vector<std::string> pieces(1);
@@ -274,13 +292,14 @@ bool ExpandArguments(Context& ctx, CommandLine& cl) {
   int expanded = 0;
   std::size_t i = 0;
   while (i < cl.arguments.size()) {
+    cl.current_from_environment = FromEnvironment(cl, i);
     const std::string& arg = cl.arguments[i];
     // "-inc" is make mode, not the configuration file "nc".
     if (StartsWith(arg, "-i") && arg != "-inc") {
       if (!TakeIniName(ctx, cl, arg)) return false;
     } else if (StartsWith(arg, "@")) {
       if (++expanded > kMaxResponseFiles) {
-        return Stop(ctx, arg.substr(1), "Too many response files");
+        return Stop(ctx, cl, arg.substr(1), "Too many response files");
       }
       if (!ExpandResponseFile(ctx, cl, i)) return false;
       continue;  // the argument that now stands here is examined next
@@ -291,7 +310,9 @@ bool ExpandArguments(Context& ctx, CommandLine& cl) {
 }
 
 bool ApplyOptions(Context& ctx, CommandLine& cl) {
-  for (const std::string& arg : cl.arguments) {
+  for (std::size_t i = 0; i < cl.arguments.size(); ++i) {
+    const std::string& arg = cl.arguments[i];
+    cl.current_from_environment = FromEnvironment(cl, i);
     if (StartsWith(arg, "-") && !ApplyOption(ctx, cl, std::string_view(arg).substr(1))) {
       return false;
     }
@@ -300,7 +321,9 @@ bool ApplyOptions(Context& ctx, CommandLine& cl) {
 }
 
 bool CollectFiles(Context& ctx, CommandLine& cl) {
-  for (const std::string& arg : cl.arguments) {
+  for (std::size_t i = 0; i < cl.arguments.size(); ++i) {
+    const std::string& arg = cl.arguments[i];
+    cl.current_from_environment = FromEnvironment(cl, i);
     if (StartsWith(arg, "-")) continue;
     if (arg.find('*') != std::string::npos) {
       AddWildcard(cl, arg, ctx.platform());
@@ -315,6 +338,39 @@ std::string UsageText(const Settings& settings) {
   std::string usage = kUsageTitle;
   for (const std::string& line : settings.aHelp) usage += settings.platform.cLineEnd + line;
   return usage;
+}
+
+}  // namespace tolvex
+
+namespace tolvex {
+
+namespace {
+
+// What --help adds below the usage text.
+constexpr const char* kAddedHelp[] = {
+    "",
+    "Options Tolvex adds:",
+    " -jobs, -jobs=<n>  run up to n tools at once (without n, one per core)",
+    " -inc              make mode: build only what changed since the last build",
+    " -compdb           write compile_commands.json and build nothing",
+    " -launcher=<cmd>   start every C compile through cmd (ccache, distcc)",
+    " -explain          make mode: say why each step that runs runs",
+    " --help, -h, -?    this text",
+    " --version         the version of tolvexc",
+    "TOLVEX_OPTIONS     options every run takes before its own",
+};
+
+}  // namespace
+
+std::string HelpText(const Settings& settings) {
+  const std::string& le = settings.platform.cLineEnd;
+  std::string help = UsageText(settings);
+  for (const char* line : kAddedHelp) help += le + line;
+  return help + le;
+}
+
+std::string VersionText(const Settings& settings) {
+  return std::string("tolvexc ") + TOLVEX_VERSION + settings.platform.cLineEnd;
 }
 
 }  // namespace tolvex

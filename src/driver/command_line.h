@@ -26,6 +26,13 @@ constexpr std::size_t kMaxArguments = 1 << 20;
 // What the command line says. "None" is an empty optional.
 struct CommandLine {
   std::vector<std::string> arguments;
+  // For each argument, whether it came from TOLVEX_OPTIONS (the ones of a
+  // response file from where the "@" argument came); shorter than
+  // `arguments` when the rest came from the command line.
+  std::vector<bool> from_environment;
+  // The argument the pass is at came from TOLVEX_OPTIONS: a message that
+  // stops the run says so.
+  bool current_from_environment = false;
   std::string iniName = "tolvex.ini";
   // The files and the options that WdProject::New takes.
   ProjectOptions project;
@@ -50,6 +57,8 @@ std::vector<std::string> SplitResponseText(std::string_view text);
 // arguments: cut at blanks, quotes grouping and removed, as a command.
 std::vector<std::string> EnvironmentOptions();
 
+bool FromEnvironment(const CommandLine& cl, std::size_t index);
+
 // Each pass answers false when it stopped the run with a message.
 // First pass: expands "@file" arguments and takes "-i" / "-ini=".
 bool ExpandArguments(Context& ctx, CommandLine& cl);
@@ -60,5 +69,10 @@ bool CollectFiles(Context& ctx, CommandLine& cl);
 
 // The title and the usage lines, each line preceded by the line end.
 std::string UsageText(const Settings& settings);
+// --help: the usage text, then the options and the variable that Tolvex
+// adds, which the usage text does not list; ends with a line end.
+std::string HelpText(const Settings& settings);
+// --version: the program's name and version, and a line end.
+std::string VersionText(const Settings& settings);
 
 }  // namespace tolvex

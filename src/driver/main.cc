@@ -1,5 +1,6 @@
 #include "driver/main.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "config/activate_guilib.h"
@@ -73,7 +74,27 @@ bool BuildMainProject(Context& ctx, CommandLine& cl) {
   return outcome == Outcome::kSucceeded;
 }
 
+// "--help", "-h", "-?" or "--version" among the command line's own
+// arguments: the text it asks for, printed before anything is read or
+// written. Those words are unknown options otherwise, and no file name.
+bool AnswerHelp(Context& ctx, const CommandLine& cl) {
+  for (std::size_t i = 0; i < cl.arguments.size(); ++i) {
+    if (FromEnvironment(cl, i)) continue;
+    const std::string& arg = cl.arguments[i];
+    if (arg == "--version") {
+      ctx.console.Write(VersionText(ctx.settings));
+      return true;
+    }
+    if (arg == "--help" || arg == "-h" || arg == "-?") {
+      ctx.console.Write(HelpText(ctx.settings));
+      return true;
+    }
+  }
+  return false;
+}
+
 bool Run(Context& ctx, CommandLine& cl) {
+  if (AnswerHelp(ctx, cl)) return true;
   if (!ExpandArguments(ctx, cl)) return false;
   if (!READINI(ctx, cl.iniName)) return false;
   if (!ApplyOptions(ctx, cl) || !CollectFiles(ctx, cl)) return false;
@@ -89,10 +110,11 @@ bool Run(Context& ctx, CommandLine& cl) {
 }  // namespace
 
 // The one place where the run's outcome becomes its exit status.
-int MAIN(Context& ctx, std::vector<std::string> arguments) {
+int MAIN(Context& ctx, std::vector<std::string> arguments, std::size_t environment_words) {
   ctx.settings.mode = RunMode::kBuild;
   CommandLine cl;
   cl.arguments = std::move(arguments);
+  cl.from_environment.assign(std::min(environment_words, cl.arguments.size()), true);
   return Run(ctx, cl) ? 0 : 1;
 }
 

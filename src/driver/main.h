@@ -1,6 +1,7 @@
 // The entry point: one command line, one build.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -8,7 +9,8 @@ namespace tolvex {
 
 struct Context;
 
-// Returns the exit status: 0, or 1 when the run ended in an error.
-int MAIN(Context& ctx, std::vector<std::string> arguments);
+// Returns the exit status: 0, or 1 when the run ended in an error. The
+// first `environment_words` arguments came from TOLVEX_OPTIONS.
+int MAIN(Context& ctx, std::vector<std::string> arguments, std::size_t environment_words = 0);
 
 }  // namespace tolvex

@@ -14,8 +14,10 @@ int main(int argc, char** argv) {
   tolvex::Context ctx(tolvex::Platform::Host(), console);
   // TOLVEX_OPTIONS come first, so that the command line's own win.
   std::vector<std::string> arguments = tolvex::EnvironmentOptions();
+  const std::size_t environment_words = arguments.size();
   arguments.insert(arguments.end(), argv + (argc > 0 ? 1 : 0), argv + argc);
-  const int status = tolvex::MAIN(ctx, std::move(arguments));
+  const int status = tolvex::MAIN(ctx, std::move(arguments), environment_words);
+  console.EndOpenLine(ctx.platform().cLineEnd);
   if (tolvex::os::Interrupted()) tolvex::os::ExitInterrupted();
   return status;
 }

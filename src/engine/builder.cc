@@ -242,6 +242,7 @@ bool Builder::Judge(const Step& step, const StepResult& result, bool show) {
       const std::string& out = step.outputs.front();
       const std::optional<os::FileStamp> written = disk_.TargetStamp(out);
       const bool made = result.exit_code == 0 && written && written->time > start_time_;
+      if (show && !made && step.link_clues) ExplainLinkFailure(*step.link_clues, result);
       if (show) {
         Progress(made ? out + " created successfully!" : "Error. Can't create " + out,
                  kProgressResult);
@@ -291,6 +292,20 @@ void Builder::AwaitOne() {
 std::optional<std::string> Builder::TooLong(const std::string& command) const {
   return options_.command_line_limit ? os::CommandLineTooLong(command, *options_.command_line_limit)
                                      : os::CommandLineTooLong(command);
+}
+
+// After a failed link's output: the Harbour functions it found missing or
+// defined twice, and where a missing one is.
+void Builder::ExplainLinkFailure(const LinkClues& clues, const StepResult& result) {
+  if (!result.started) return;
+  const std::vector<std::string> lines = ExplainFailedLink(std::string_view(result.output), clues);
+  if (lines.empty()) return;
+  std::string text;
+  for (const std::string& line : lines) {
+    if (!text.empty()) text += run_.platform().cLineEnd;
+    text += line;
+  }
+  Progress(text);
 }
 
 // The "> command" line, under the step's title.

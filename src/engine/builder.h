@@ -69,6 +69,7 @@ class Builder {
   Outcome StopInterrupted();
   void AwaitOne();
   void ShowStepCommand(const Step& step);
+  void ExplainLinkFailure(const LinkClues& clues, const StepResult& result);
   std::optional<std::string> TooLong(const std::string& command) const;
   void Progress(std::string_view text, int kind = 1, std::string_view title = {});
   void ShowStatus();

@@ -1,5 +1,7 @@
 #include "engine/link_phases.h"
 
+#include <unordered_map>
+
 #include "engine/planner.h"
 #include "engine/output_file.h"
 #include "engine/response_file.h"
@@ -146,6 +148,48 @@ std::string LinkerCommand(const Planner& run, const std::string& out, const std:
                                          {"{res}", run.res}});
 }
 
+// The object each compile of the plan made, with the project source it
+// came from: a .prg's C file is followed back to the .prg.
+std::vector<std::pair<std::string, std::string>> ObjectSources(const Planner& run) {
+  std::unordered_map<std::string, const std::string*> made_from;  // target -> source
+  for (const Step& step : run.plan.steps) {
+    if (!step.outputs.empty() && !step.inputs.empty()) {
+      made_from.emplace(step.outputs.front(), &step.inputs.front());
+    }
+  }
+  std::vector<std::pair<std::string, std::string>> pairs;
+  pairs.reserve(run.objects.size());
+  for (const std::string& object : run.objects) {
+    const std::string* source = &object;
+    for (int hops = 0; hops < 4; ++hops) {
+      auto found = made_from.find(*source);
+      if (found == made_from.end()) break;
+      source = found->second;
+    }
+    pairs.emplace_back(object, *source);
+  }
+  return pairs;
+}
+
+// What explains a failed link of this program: the directories the link
+// takes libraries from, in its order, and the source of each object.
+LinkClues ProgramLinkClues(const Planner& run) {
+  LinkClues clues;
+  clues.library_dirs.push_back(run.hrb_lib_dir);
+  if (run.flags().lGuiLib && run.project.lHarbour) {
+    clues.library_dirs.push_back(GuiLibraryDirectory(run));
+  }
+  clues.library_dirs.push_back(run.project.cLibsPath);
+  const bool lib_files = run.IsFamily("bcc") || run.IsFamily("msvc");
+  clues.library_prefix = lib_files ? "" : "lib";
+  clues.library_suffix = lib_files ? ".lib" : ".a";
+  clues.linked = LibraryNames(run);
+  clues.objects = ObjectSources(run);
+  clues.separator = run.ctx.platform().cSep;
+  clues.fold_case = !run.ctx.platform().lUnix;
+  return clues;
+}
+
 // Written with backslashes as on Windows; a compiler that builds for
 // Windows elsewhere finds it with this system's separator.
 std::string ManifestFile(const Planner& run) {
@@ -210,6 +254,7 @@ void LinkPhase(Planner& run) {
   // so that no member of it stays; the Borland linker's side files go at
   // the end.
   if (library) step.remove_when_reached = {out};
+  if (!library) step.link_clues = ProgramLinkClues(run);
   if (!library && run.IsFamily("bcc")) {
     step.erase_when_reached = {ReplaceExtension(out, "tds"), ReplaceExtension(out, "map")};
   }

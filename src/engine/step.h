@@ -12,6 +12,7 @@
 
 #include "engine/include_scanner.h"
 #include "process/output_buffer.h"
+#include "toolchain/link_explanation.h"
 
 namespace tolvex {
 
@@ -87,6 +88,9 @@ struct Step {
   bool target_is_intermediate = false;
   // Used in place of `command` when that is too long to start.
   std::optional<ResponseFileForm> long_form;
+  // A program's link: what explains its failure in Harbour's terms (the
+  // functions missing or defined twice, the library that holds one).
+  std::optional<LinkClues> link_clues;
   // Files the step makes for the build only, erased at its end once the
   // step has run; a build script keeps them, since its commands need them.
   std::vector<std::string> temporary;

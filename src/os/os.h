@@ -51,6 +51,23 @@ std::optional<FileStamp> FileStampOf(const std::string& name);
 bool IsSymbolicLink(const std::string& path);
 // Whole-file read in binary; nullopt when the file cannot be read.
 std::optional<std::string> ReadFile(const std::string& path);
+// A file opened for reading parts of it, such as a library's index, without
+// reading the rest. Closed when it goes.
+class FileReader {
+ public:
+  explicit FileReader(const std::string& path);
+  ~FileReader();
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+  bool is_open() const { return handle_ != kNone; }
+  // Up to `length` bytes at `offset`: fewer at the end of the file, none
+  // past it or on an error.
+  std::string ReadAt(std::uint64_t offset, std::size_t length);
+
+ private:
+  static constexpr std::intptr_t kNone = -1;
+  std::intptr_t handle_ = kNone;
+};
 bool WriteFile(const std::string& path, std::string_view bytes);
 // How ReplaceFileContent treats a symbolic link standing at the path.
 enum class AtLink { kReplaceLink, kReplaceTarget };

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 #include "os/os.h"
@@ -296,6 +297,33 @@ std::optional<std::string> ReadFile(const std::string& path) {
     bytes.append(chunk, static_cast<std::size_t>(got));
   }
   ::close(fd);
+  return bytes;
+}
+
+FileReader::FileReader(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) handle_ = fd;
+}
+
+FileReader::~FileReader() {
+  if (is_open()) ::close(static_cast<int>(handle_));
+}
+
+std::string FileReader::ReadAt(std::uint64_t offset, std::size_t length) {
+  std::string bytes;
+  if (!is_open() || offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+    return bytes;
+  }
+  bytes.resize(length);
+  std::size_t done = 0;
+  while (done < length) {
+    const ssize_t got = ::pread(static_cast<int>(handle_), bytes.data() + done, length - done,
+                                static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  bytes.resize(done);
   return bytes;
 }
 

@@ -299,6 +299,37 @@ std::optional<std::string> ReadFile(const std::string& path) {
   return bytes;
 }
 
+FileReader::FileReader(const std::string& path) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) handle_ = reinterpret_cast<std::intptr_t>(file);
+}
+
+FileReader::~FileReader() {
+  if (is_open()) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+std::string FileReader::ReadAt(std::uint64_t offset, std::size_t length) {
+  std::string bytes;
+  if (!is_open()) return bytes;
+  HANDLE file = reinterpret_cast<HANDLE>(handle_);
+  bytes.resize(length);
+  std::size_t done = 0;
+  while (done < length) {
+    OVERLAPPED at{};
+    const std::uint64_t where = offset + done;
+    at.Offset = static_cast<DWORD>(where & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(where >> 32);
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(length - done, 1u << 30));
+    DWORD got = 0;
+    if (!::ReadFile(file, bytes.data() + done, want, &got, &at) || got == 0) break;
+    done += got;
+  }
+  bytes.resize(done);
+  return bytes;
+}
+
 bool WriteFile(const std::string& path, std::string_view bytes) {
   HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -4,9 +4,17 @@
 
 namespace tolvex {
 
+void Console::EndOpenLine(std::string_view line_end) {
+  if (!line_open_ || !IsTerminal()) return;
+  Write(line_end);
+}
+
 StdoutConsole::StdoutConsole() { os::SetStdoutBinary(); }
 StdoutConsole::~StdoutConsole() = default;
-void StdoutConsole::Write(std::string_view bytes) { os::WriteStdout(bytes); }
+void StdoutConsole::Write(std::string_view bytes) {
+  os::WriteStdout(bytes);
+  Wrote(bytes);
+}
 void StdoutConsole::Pause() { os::PauseOrKey(50); }
 bool StdoutConsole::IsTerminal() const { return os::StdoutIsTerminal(); }
 

@@ -49,6 +49,113 @@ TEST_F(CommandLineTest, EveryWrongLineStopsTheRunWithStatusOne) {
   }
 }
 
+// An argument from TOLVEX_OPTIONS that stops the run says where it came
+// from, in every pass; the command line's own keep their bytes beside it.
+TEST_F(CommandLineTest, AWrongArgumentFromTolvexOptionsSaysSo) {
+  box.Write("env.rsp", "-Q\n");
+  box.Write("cli.rsp", "-Q\n");
+  const std::string env = " (from TOLVEX_OPTIONS)";
+  struct Case {
+    std::string options;
+    std::vector<std::string> args;
+    std::string want;
+  } cases[] = {
+      {"-Q", {"a.prg"}, Loaded() + Message("Wrong command line option" + env, "Q")},
+      {"-iname=x.ini", {}, Message("Wrong command line option" + env, "iname=x.ini")},
+      {"@missing.rsp", {}, Message("File doesn't exist" + env, "missing.rsp")},
+      {"@env.rsp", {"a.prg"}, Loaded() + Message("Wrong command line option" + env, "Q")},
+      {"-q main", {}, Loaded() + Message("Wrong command line option" + env, "main")},
+      {"-msvc", {}, Loaded() + Message("Wrong command line option" + env,
+                                       "msvc compiler is missing in tolvex.ini")},
+      // The command line's own wrong words, after good ones from the variable.
+      {"-q", {"-Q"}, Loaded() + WrongOption("Q")},
+      {"-q", {"@cli.rsp"}, Loaded() + WrongOption("Q")},
+      {"@env.rsp", {"@cli.rsp"}, Loaded() + Message("Wrong command line option" + env, "Q")},
+      {"-q", {"main"}, Loaded() + WrongOption("main")},
+  };
+  for (const auto& c : cases) {
+    RunResult run = box.Run(c.args, {{"TOLVEX_OPTIONS", c.options}});
+    EXPECT_EQ(run.exit_code, 1) << c.options;
+    EXPECT_EQ(run.output, c.want) << c.options;
+  }
+}
+
+// The options Tolvex adds below the usage text, as --help shows them.
+std::string HelpText() {
+  return UsageText() + Lines(
+      "\n"
+      "\nOptions Tolvex adds:"
+      "\n -jobs, -jobs=<n>  run up to n tools at once (without n, one per core)"
+      "\n -inc              make mode: build only what changed since the last build"
+      "\n -compdb           write compile_commands.json and build nothing"
+      "\n -launcher=<cmd>   start every C compile through cmd (ccache, distcc)"
+      "\n -explain          make mode: say why each step that runs runs"
+      "\n --help, -h, -?    this text"
+      "\n --version         the version of tolvexc"
+      "\nTOLVEX_OPTIONS     options every run takes before its own\n");
+}
+
+// --help and --version answer at once, wherever they stand among the
+// command line's arguments: nothing is read, built or written.
+TEST(CommandLine, HelpAndVersionAnswerAndExitZero) {
+  Sandbox box;
+  box.Write("a.prg", "");
+  struct Case {
+    std::vector<std::string> args;
+    std::string want;
+  } cases[] = {
+      {{"--help"}, HelpText()},
+      {{"-h"}, HelpText()},
+      {{"-?"}, HelpText()},
+      {{"a.prg", "-Q", "-h"}, HelpText()},
+      {{"@none", "--help"}, HelpText()},
+      {{"--version"}, Lines("tolvexc " TOLVEX_TEST_VERSION "\n")},
+      {{"a.prg", "--version", "--help"}, Lines("tolvexc " TOLVEX_TEST_VERSION "\n")},
+  };
+  for (const auto& c : cases) {
+    RunResult run = box.Run(c.args);
+    EXPECT_EQ(run.exit_code, 0) << c.args.back();
+    EXPECT_EQ(run.output, c.want) << c.args.back();
+  }
+  EXPECT_FALSE(box.Exists("prog/tolvex.ini"));
+  EXPECT_FALSE(box.Exists("a.c"));
+}
+
+// From TOLVEX_OPTIONS they are the unknown options they always were, so
+// that a variable set for every run cannot turn every build into help.
+TEST(CommandLine, HelpFromTolvexOptionsIsAWrongOption) {
+  Sandbox box;
+  RunResult run = box.Run({}, {{"TOLVEX_OPTIONS", "-h"}});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.output.find(Message("Wrong command line option (from TOLVEX_OPTIONS)", "h")),
+            std::string::npos)
+      << run.output;
+}
+
+#ifndef _WIN32
+// On a terminal the last line is ended at exit, where it was left open, so
+// that the prompt starts a line of its own; through a pipe (every other
+// test) the bytes are the specified ones.
+TEST_F(CommandLineTest, OnATerminalTheLastLineIsEnded) {
+  StartOptions terminal;
+  terminal.terminal = true;
+  struct Case {
+    std::vector<std::string> args;
+    std::string want;
+  } cases[] = {
+      {{"-Q"}, Loaded() + WrongOption("Q") + "\n"},
+      {{}, Loaded() + UsageText() + "\n"},
+      {{"--version"}, "tolvexc " TOLVEX_TEST_VERSION "\n"},
+      {{"-h"}, HelpText()},
+  };
+  for (const auto& c : cases) {
+    RunResult run = box.Run(c.args, {}, "", terminal);
+    EXPECT_EQ(run.output, c.want);
+  }
+  EXPECT_EQ(box.Run({"-Q"}).output, Loaded() + WrongOption("Q"));
+}
+#endif
+
 TEST(CommandLine, FirstPassErrorsComeBeforeTheConfigurationIsRead) {
   Sandbox box;
   EXPECT_EQ(box.Run({"-ix=1"}).output, WrongOption("ix=1"));

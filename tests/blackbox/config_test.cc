@@ -50,6 +50,7 @@ TEST(Configuration, RecordsHarbourAndTheCompilersFoundOnPath) {
 TEST(Configuration, TakesHarbourFromTheEnvironmentAsGiven) {
   Sandbox box;
   const std::string hb = box.Path("harbour") + kSep;
+  box.InstallFake("tool", "harbour/bin/harbour");
   box.Run({}, {{"HB_PATH", hb}});
   EXPECT_EQ(box.Read("prog/tolvex.ini"),
             WrittenIni({hb, hb + kSep + "bin", hb + kSep + "include", ""}));
@@ -61,9 +62,41 @@ TEST(Configuration, ARunWithoutHarbourLeavesItsPathsForALaterRunToFill) {
   Sandbox box;
   box.Run({});
   const std::string hb = box.Path("harbour");
+  box.InstallFake("tool", "harbour/bin/harbour");
   box.Run({}, {{"HB_PATH", hb}});
   EXPECT_EQ(box.Read("prog/tolvex.ini"),
             WrittenIni({hb, hb + kSep + "bin", hb + kSep + "include", ""}));
+}
+
+// A wrong HB_PATH (no Harbour compiler in its bin directory) serves the run,
+// which says so, but is not written; the run with the right one then builds.
+TEST(Configuration, AWrongHarbourRootDoesNotStick) {
+  Sandbox box;
+  box.InstallFake("tool", "bin/gcc");
+  box.Write("main.prg", "");
+  const std::string wrong = box.Path("wrong");
+  box.MakeDir("wrong/bin");
+  RunResult first = box.Run({"main.prg"}, {{"HB_PATH", wrong}});
+  EXPECT_EQ(first.exit_code, 1);
+  EXPECT_NE(first.output.find("Empty or wrong harbour executables path"), std::string::npos)
+      << first.output;
+  EXPECT_NE(first.output.find(wrong), std::string::npos) << first.output;
+  const std::string unsaved = box.Read("prog/tolvex.ini");
+  EXPECT_NE(unsaved.find(Lines("[HARBOUR]\nharbour_path=\nharbour_bin_path=\n"
+                               "harbour_include_path=\n")),
+            std::string::npos)
+      << unsaved;
+  EXPECT_EQ(unsaved.find(wrong), std::string::npos) << unsaved;
+  const std::string hb = box.Path("harbour");
+  box.InstallFake("tool", "harbour/bin/harbour");
+  box.Run({}, {{"HB_PATH", hb}});
+  const std::string saved = box.Read("prog/tolvex.ini");
+  EXPECT_NE(saved.find(Lines("[HARBOUR]\nharbour_path=" + hb + "\nharbour_bin_path=" + hb + kSep +
+                             "bin\nharbour_include_path=" + hb + kSep + "include\n")),
+            std::string::npos)
+      << saved;
+  EXPECT_NE(saved.find(Lines("\nharbour_lib_path=" + hb + kSep + "lib")), std::string::npos)
+      << saved;
 }
 
 TEST(Configuration, AFileInTheCurrentDirectoryComesFirst) {

@@ -15,6 +15,7 @@
 #include "blackbox/expected_output.h"
 #include "config/scoped_env.h"
 #include "os/os.h"
+#include "support/program_run.h"
 #include "support/sandbox.h"
 
 namespace tolvex::testing {
@@ -143,6 +144,43 @@ TEST(UserConfiguration, WithoutAHomeTheProgramsDirectoryStaysThePlace) {
                                UsageText());
 }
 #endif
+
+// An installed program (the mark that the install rules put in
+// share/tolvex/ beside its bin/) keeps its tolvex.ini per user even where
+// it may write its own directory, as root may /usr/bin; the same program
+// without the mark, as in its build directory, writes beside itself.
+TEST(UserConfiguration, AnInstalledProgramWritesNothingBesideItself) {
+  Sandbox box;
+  const std::string exe = std::string("tolvexc") + (kLineEnd == "\r\n" ? ".exe" : "");
+  for (const char* dir : {"usr/bin", "copy/bin"}) {
+    box.MakeDir(dir);
+    fs::copy_file(box.ProgramDir() + exe, box.Path(std::string(dir) + "/" + exe));
+  }
+  box.Write("usr/share/tolvex/installed", "");
+  box.MakeDir("home");
+  const EnvironmentChanges env = {{"HOME", box.Path("home")},
+                                  {"XDG_CONFIG_HOME", std::nullopt},
+                                  {"APPDATA", box.Path("home")},
+                                  {"PATH", box.BinDir()},
+                                  {"HB_PATH", std::nullopt},
+                                  {"HB_ROOT", std::nullopt}};
+#ifdef _WIN32
+  const std::string user_ini = box.Path("home") + "\\Tolvex\\tolvex.ini";
+#else
+  const std::string user_ini = box.Path("home/.config/tolvex/tolvex.ini");
+#endif
+  RunResult installed = RunProgram(box.Path("usr/bin/" + exe), {}, env, box.dir(), {});
+  EXPECT_EQ(installed.output, UpdateOptions(user_ini) + UsageText());
+  EXPECT_FALSE(box.Exists("usr/bin/tolvex.ini"));
+  EXPECT_EQ(RunProgram(box.Path("usr/bin/" + exe), {}, env, box.dir(), {}).output,
+            ReadOptions(user_ini) + UsageText());
+
+  fs::remove(user_ini);
+  const std::string beside = box.Path("copy/bin/tolvex.ini");
+  RunResult copy = RunProgram(box.Path("copy/bin/" + exe), {}, env, box.dir(), {});
+  EXPECT_EQ(copy.output, UpdateOptions(beside) + UsageText());
+  EXPECT_FALSE(fs::exists(user_ini));
+}
 
 }  // namespace
 }  // namespace tolvex::testing

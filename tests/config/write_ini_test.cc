@@ -147,21 +147,67 @@ TEST_F(WriteIniTest, AFileWithoutSectionsIsReplaced) {
   EXPECT_EQ(ReadWholeFile(IniPath()), kUnixDefault);
 }
 
+// A root from the environment that holds a Harbour compiler is recorded,
+// with what follows from it; a later run without the variable keeps it.
 TEST_F(WriteIniTest, RecordsHarbourFoundInTheEnvironment) {
-  env.Set("HB_PATH", "C:\\hb");
-  Run(Platform::Windows());
+  const Platform host = Platform::Host();
+  const std::string sep(1, host.cSep);
+  const std::string& le = host.cLineEnd;
+  const std::string hb = temp.Path("hb");
+  temp.Write("hb/bin/harbour" + host.cExeExt, "");
+  env.Set("HB_PATH", hb);
+  Run(host);
   const std::string text = ReadWholeFile(IniPath());
-  for (const char* line :
-       {"\r\nharbour_path=C:\\hb\r\n", "\r\nharbour_bin_path=C:\\hb\\bin\r\n",
-        "\r\nharbour_include_path=C:\\hb\\include\r\n",
-        "\r\nharbour_lib_path=C:\\hb\\lib\\win\\bcc\r\n",
-        "\r\nharbour_lib_path=C:\\hb\\lib\\win\\mingw\r\n"}) {
-    EXPECT_NE(text.find(line), std::string::npos) << line;
+  for (const std::string& line :
+       {le + "harbour_path=" + hb + le, le + "harbour_bin_path=" + hb + sep + "bin" + le,
+        le + "harbour_include_path=" + hb + sep + "include" + le,
+        le + "harbour_lib_path=" + hb + sep + "lib" + sep}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << text;
   }
   env.Set("HB_PATH", std::nullopt);
-  Run(Platform::Windows());
+  Run(host);
   EXPECT_EQ(console.text.find("Update"), std::string::npos);
-  EXPECT_EQ(ctx->settings.cHrbPath, "C:\\hb");
+  EXPECT_EQ(ctx->settings.cHrbPath, hb);
+}
+
+// A root from the environment whose bin directory holds no Harbour compiler
+// serves the run, with every path that follows from it, but none of them
+// is written: the file is the one written without any Harbour.
+TEST_F(WriteIniTest, ARootWithoutAHarbourCompilerServesTheRunUnrecorded) {
+  env.Set("HB_PATH", "C:\\hb");
+  Context& run = Run(Platform::Windows());
+  EXPECT_EQ(run.settings.cHrbPath, "C:\\hb");
+  EXPECT_EQ(run.settings.cHrbBinPath, "C:\\hb\\bin");
+  EXPECT_EQ(run.settings.cHrbIncPath, "C:\\hb\\include");
+  EXPECT_EQ(run.compilers.aList.at(0)->cPathHrbLib, "C:\\hb\\lib\\win\\bcc");
+  EXPECT_EQ(run.compilers.aList.at(1)->cPathHrbLib, "C:\\hb\\lib\\win\\mingw");
+  EXPECT_EQ(ReadWholeFile(IniPath()), ReplaceAll(kWindowsDefault, "\n", "\r\n"));
+  // Nothing new to record a second time.
+  Run(Platform::Windows());
+  EXPECT_EQ(console.text.find("Update"), std::string::npos) << console.text;
+  EXPECT_EQ(ReadWholeFile(IniPath()), ReplaceAll(kWindowsDefault, "\n", "\r\n"));
+}
+
+// The wrong root does not stick: the run with the right one records it.
+TEST_F(WriteIniTest, ALaterRunWithTheRightRootRecordsIt) {
+  const Platform host = Platform::Host();
+  const std::string& le = host.cLineEnd;
+  env.Set("HB_PATH", temp.Path("wrong"));
+  temp.MakeDir("wrong/bin");
+  Run(host);
+  EXPECT_NE(ReadWholeFile(IniPath()).find(le + "harbour_path=" + le), std::string::npos);
+  const std::string right = temp.Path("right");
+  temp.Write("right/bin/harbour" + host.cExeExt, "");
+  env.Set("HB_PATH", right);
+  Run(host);
+  EXPECT_EQ(console.text, le + "Read options from " + IniPath() + le + le + "Update options in " +
+                              IniPath() + le);
+  EXPECT_NE(ReadWholeFile(IniPath()).find(le + "harbour_path=" + right + le), std::string::npos);
+  // A root the file gives is the user's own: kept even without a compiler.
+  temp.Write("tolvex.ini", "[HARBOUR]\nharbour_path=" + temp.Path("wrong") + "\n");
+  Run(host);
+  EXPECT_NE(ReadWholeFile(IniPath()).find(le + "harbour_path=" + temp.Path("wrong") + le),
+            std::string::npos);
 }
 
 TEST_F(WriteIniTest, AHandWrittenFileIsCompletedOnce) {

@@ -5,6 +5,7 @@
 #include "engine/build.h"
 #include "os/os.h"
 #include "recording_runner.h"
+#include "toolchain/archive_images.h"
 
 namespace tolvex::testing {
 namespace {
@@ -159,6 +160,45 @@ TEST_F(StepRunnerTest, OutputThatWasNotWrittenIsAnError) {
       << console.text;
   EXPECT_TRUE(failed());
   EXPECT_FALSE(os::FileExists("a")) << "the old program is removed before the link";
+}
+
+// A failed link that names Harbour functions is explained after the
+// linker's output, before the result line: the callers' sources and the
+// library that holds each, from the libraries the link takes (Harbour's,
+// then libspath). A link that succeeds shows its output alone.
+TEST_F(StepRunnerTest, AFailedLinkIsExplainedInHarboursTerms) {
+  tmp.Write("hb/lib/cc/libhbhsx.a", archive_images::GnuArchive({"HB_FUN_HS_CREATE"}));
+  const std::string undefined =
+      "ld: main.o:(.data.rel+0x30): undefined reference to `HB_FUN_HS_CREATE'\n"
+      "ld: util.o:(.data.rel+0x30): undefined reference to `HB_FUN_ROUNDIT'\n"
+      "ld: util.o: in function `HB_FUN_WHICH':\n"
+      "util.c:(.text+0x36): multiple definition of `HB_FUN_WHICH'; main.o:main.c:(.text+0x36): "
+      "first defined here\n";
+  const std::string explained =
+      "Error: missing function HS_CREATE(), called in main.prg: library hbhsx holds it "
+      "(hb/lib/cc/libhbhsx.a); add libs=hbhsx to the project, or -lhbhsx\n"
+      "Error: missing function ROUNDIT(), called in util.c: defined nowhere\n"
+      "Error: function WHICH() defined twice: in main.prg and in util.c\n";
+  const struct {
+    int exit_code;
+    bool quiet;
+    std::string ending;
+  } cases[] = {
+      {1, false, undefined + "\n" + explained + "=== Error. Can't create main ===\n"},
+      // Shown in quiet mode too, where this linker's output is not.
+      {1, true, explained + "=== Error. Can't create main ===\n"},
+      {0, false, "> ld -omain main.o util.o\n" + undefined + "\n=== main created successfully! ===\n"},
+  };
+  for (const auto& c : cases) {
+    console.text.clear();
+    ctx.settings.lQuiet = c.quiet;
+    auto project = Sources({"main.prg", "util.c"});
+    runner.Script("main", {undefined, c.exit_code});
+    Build(*project);
+    EXPECT_TRUE(EndsWith(console.text, c.ending)) << console.text;
+    EXPECT_EQ(console.text.find("undefined reference") == std::string::npos, c.quiet);
+    EXPECT_EQ(failed(), c.exit_code != 0);
+  }
 }
 
 TEST_F(StepRunnerTest, MakeModeLeavesOutStepsWhoseTargetsAreUpToDate) {

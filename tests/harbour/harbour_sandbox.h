@@ -23,11 +23,13 @@ inline const char kHarbourVariable[] = "TOLVEX_HARBOUR_WIN";
 inline const char kExe[] = ".exe";
 inline const char kEol[] = "\r\n";
 inline const char kCompilerId[] = "mingw";
+inline const char kPathSep[] = "\\";
 #else
 inline const char kHarbourVariable[] = "TOLVEX_HARBOUR";
 inline const char kExe[] = "";
 inline const char kEol[] = "\n";
 inline const char kCompilerId[] = "gcc";
+inline const char kPathSep[] = "/";
 #endif
 
 // The system's gcc and ar on Linux; nothing else of the machine's PATH.

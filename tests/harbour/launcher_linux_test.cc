@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 const char kDistcc[] = "/usr/bin/distcc";
 const char kDistccd[] = "/usr/bin/distccd";
 const char kCcache[] = "/usr/bin/ccache";
+const char kRedisServer[] = "/usr/bin/redis-server";
 
 std::size_t Count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
@@ -36,15 +37,17 @@ std::string ReadIfThere(const std::string& path) {
 }
 
 // A program of `parts` modules part01.prg ... and main.prg, which prints
-// the sum of what they return: 1 + 2 + ... + parts.
-void WriteProgram(const Sandbox& box, int parts) {
+// the sum of what they return: 1 + 2 + ... + parts; in the sandbox's
+// directory `dir` (ending in "/") when one is given.
+void WriteProgram(const Sandbox& box, int parts, const std::string& dir = "") {
   std::string sum = "0";
   for (int i = 1; i <= parts; ++i) {
     const std::string n = (i < 10 ? "0" : "") + std::to_string(i);
-    box.Write("part" + n + ".prg", "FUNCTION Part" + n + "()\nRETURN " + std::to_string(i) + "\n");
+    box.Write(dir + "part" + n + ".prg",
+              "FUNCTION Part" + n + "()\nRETURN " + std::to_string(i) + "\n");
     sum += " + Part" + n + "()";
   }
-  box.Write("main.prg", CgiProgram("   ? hb_ntos( " + sum + " )\n"));
+  box.Write(dir + "main.prg", CgiProgram("   ? hb_ntos( " + sum + " )\n"));
 }
 
 std::string SumUpTo(int parts) { return std::to_string(parts * (parts + 1) / 2); }
@@ -91,6 +94,46 @@ class Distccd {
   std::optional<int> pid_;
 };
 
+// One redis-server on a loopback port, its files in `dir` (ending in a
+// separator), no data kept on the disk; stopped when the object goes.
+class RedisServer {
+ public:
+  RedisServer(const std::string& dir, int port)
+      : log_(dir + "redis-" + std::to_string(port) + ".log"),
+        pid_file_(dir + "redis-" + std::to_string(port) + ".pid") {
+    const std::string command = std::string(kRedisServer) + " --bind 127.0.0.1 --port " +
+                                std::to_string(port) + " --dir " + dir +
+                                " --save '' --appendonly no --daemonize yes --pidfile " +
+                                pid_file_ + " --logfile " + log_;
+    int code = -1;
+    if (os::RunCommand(command, [](std::string_view) {}, &code) != os::kRunStarted || code != 0) {
+      return;
+    }
+    // It says so in its log once it listens; a port in use ends it.
+    for (int tries = 0; tries < 100 && !ready_; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      const std::string log = ReadIfThere(log_);
+      const std::string pid = ReadIfThere(pid_file_);
+      if (!pid_ && !pid.empty() && pid.back() == '\n') pid_ = std::stoi(pid);
+      ready_ = pid_ && log.find("Ready to accept connections") != std::string::npos;
+      if (log.find("Address already in use") != std::string::npos) break;
+    }
+  }
+  ~RedisServer() {
+    if (pid_) kill(*pid_, SIGTERM);
+  }
+  RedisServer(const RedisServer&) = delete;
+  RedisServer& operator=(const RedisServer&) = delete;
+
+  bool running() const { return ready_; }
+
+ private:
+  std::string log_;
+  std::string pid_file_;
+  std::optional<int> pid_;
+  bool ready_ = false;
+};
+
 class Launcher : public RealHarbour {
  protected:
   void SetUp() override {
@@ -130,10 +173,11 @@ class Launcher : public RealHarbour {
     return {{"CCACHE_DIR", box.Path("ccache")}};
   }
 
-  // ccache's figure of this name, as --print-stats gives it.
-  int CcacheFigure(const std::string& name) const {
+  // ccache's figure of this name, as --print-stats gives it, for the cache
+  // in the sandbox's directory `cache`.
+  int CcacheFigure(const std::string& name, const std::string& cache = "ccache") const {
     std::string stats;
-    os::RunCommand("/usr/bin/env CCACHE_DIR=" + box.Path("ccache") + " " + kCcache + " --print-stats",
+    os::RunCommand("/usr/bin/env CCACHE_DIR=" + box.Path(cache) + " " + kCcache + " --print-stats",
                    [&](std::string_view chunk) { stats.append(chunk); });
     const std::size_t at = stats.find("\n" + name + "\t");
     return at == std::string::npos ? -1 : std::stoi(stats.substr(at + name.size() + 2));
@@ -190,6 +234,48 @@ TEST_F(Launcher, CcacheServesACleanRebuildFromItsCache) {
   EXPECT_EQ(CcacheFigure("direct_cache_hit") + CcacheFigure("preprocessed_cache_hit"), kParts + 1);
   EXPECT_EQ(CcacheFigure("cache_miss"), kParts + 1) << "no new misses";
   EXPECT_EQ(RunProgram("main"), Printed({SumUpTo(kParts)}));
+}
+
+// Two CI runners, each with a checkout of its own and an empty cache of its
+// own, share ccache's remote storage (a redis-server here on loopback):
+// the second runner's build gets every C compile from the first's.
+TEST_F(Launcher, CcacheSharesItsCacheBetweenRunnersThroughRedis) {
+  if (!fs::exists(kRedisServer)) {
+    if (std::getenv("CI") != nullptr) FAIL() << kRedisServer << " is missing";
+    GTEST_SKIP() << kRedisServer << " is missing: .ci/run installs redis-server";
+  }
+  fs::permissions(daemon_dir_.dir(), fs::perms::all);
+  std::unique_ptr<RedisServer> redis;
+  int port = 30000 + static_cast<int>(getpid() % 20000);
+  for (int tries = 0; tries < 10; ++tries, port += 11) {
+    redis = std::make_unique<RedisServer>(daemon_dir_.dir(), port);
+    if (redis->running()) break;
+  }
+  ASSERT_TRUE(redis && redis->running()) << "no free port for redis-server";
+
+  constexpr int kParts = 10;
+  WriteIni("launcher=ccache\n");
+  for (const char* runner : {"runner1/", "runner2/"}) {
+    WriteProgram(box, kParts, runner);
+    box.Write(std::string(runner) + "tolvex.ini", box.Read("tolvex.ini"));
+  }
+  auto environment = [&](const std::string& cache) {
+    return std::map<std::string, std::string>{
+        {"CCACHE_DIR", box.Path(cache)},
+        {"CCACHE_REMOTE_STORAGE", "redis://127.0.0.1:" + std::to_string(port)},
+        {"CCACHE_BASEDIR", box.dir()}};
+  };
+  RunResult first = Build(kProgramArgs, "runner1", environment("cache1"));
+  EXPECT_TRUE(EndsWith(first.output, Succeeded("main"))) << first.output;
+  EXPECT_EQ(CcacheFigure("cache_miss", "cache1"), kParts + 1);
+  EXPECT_EQ(CcacheFigure("remote_storage_error", "cache1"), 0);
+
+  RunResult second = Build(kProgramArgs, "runner2", environment("cache2"));
+  EXPECT_TRUE(EndsWith(second.output, Succeeded("main"))) << second.output;
+  EXPECT_EQ(Count(second.output, "\n> ccache gcc -c "), kParts + 1u) << second.output;
+  EXPECT_EQ(CcacheFigure("remote_storage_hit", "cache2"), kParts + 1);
+  EXPECT_EQ(CcacheFigure("cache_miss", "cache2"), 0);
+  EXPECT_EQ(RunProgram("runner2/main"), Printed({SumUpTo(kParts)}));
 }
 
 }  // namespace

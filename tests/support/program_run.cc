@@ -19,6 +19,7 @@
 #ifdef __linux__
 #include <sys/prctl.h>
 #endif
+#include <termios.h>
 #include <unistd.h>
 extern char** environ;
 #endif
@@ -307,7 +308,22 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
   std::vector<char*> argv = Pointers(words);
   std::vector<char*> envp = Pointers(environment);
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+  if (start.terminal) {
+    // The terminal's side the test reads, and the side the program writes.
+    fds[0] = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fds[0] < 0 || ::grantpt(fds[0]) != 0 || ::unlockpt(fds[0]) != 0) {
+      throw std::runtime_error("no pseudo-terminal");
+    }
+    fds[1] = ::open(::ptsname(fds[0]), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios modes{};
+    if (fds[1] < 0 || ::tcgetattr(fds[1], &modes) != 0) {
+      throw std::runtime_error("no pseudo-terminal");
+    }
+    modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    ::tcsetattr(fds[1], TCSANOW, &modes);
+  } else if (::pipe2(fds, O_CLOEXEC) != 0) {
+    throw std::runtime_error("no pipe");
+  }
   int report[2] = {-1, -1};
   if (start.subreaper && ::pipe2(report, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
   const pid_t child = ::fork();
@@ -354,6 +370,7 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
     if (polled == 0) break;
     const ssize_t got = ::read(fds[0], chunk, sizeof chunk);
     if (got < 0 && errno == EINTR) continue;
+    // A terminal's reading side gives EIO once no one holds the other.
     if (got <= 0) {
       ended = true;
       break;

@@ -40,6 +40,10 @@ struct StartOptions {
   // the program leaves without reaping is handed to the harness, which
   // counts it (RunResult::orphans) once the program has been reaped.
   bool subreaper = false;
+  // POSIX: its standard output and standard error are a pseudo-terminal
+  // (with no line-end conversion) in place of the pipe; the output is
+  // read from the terminal's other side.
+  bool terminal = false;
   // Called with its process id once it runs, before its output is read.
   std::function<void(long pid)> started;
 };
