@@ -152,13 +152,26 @@ class SpawnSetup {
   posix_spawn_file_actions_t actions;
 };
 
+// The environment block of a tool: Tolvex's own, changed as `env` says.
+// `entries` holds the strings the block points into.
+char* const* ChildEnvironmentBlock(const ChildEnvironment* env, std::vector<std::string>& entries,
+                                   std::vector<char*>& block) {
+  if (env == nullptr || env->empty()) return environ;
+  std::vector<std::string_view> current;
+  for (char** entry = environ; *entry != nullptr; ++entry) current.emplace_back(*entry);
+  entries = MergeEnvironment(current, *env, false);
+  for (std::string& entry : entries) block.push_back(entry.data());
+  block.push_back(nullptr);
+  return block.data();
+}
+
 // Starts the program; -1 when it could not be executed. posix_spawn shares
 // the parent's memory until the exec instead of copying its page tables as
 // fork does, which counts when many tools start at once from several
 // threads, and reports a failed exec itself.
 // `error` receives the errno of a failure.
 pid_t Spawn(const std::string& program, const std::vector<std::string>& arguments, int out_fd,
-            int err_fd, int& error) {
+            int err_fd, char* const* envp, int& error) {
   int null_fd = AboveStandardFds(::open("/dev/null", O_RDONLY | O_CLOEXEC));
   if (null_fd < 0) {
     error = errno;
@@ -173,7 +186,7 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& argument
   {
     SpawnSetup setup(guard, null_fd, out_fd, err_fd);
     error = ::posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(),
-                          environ);
+                          envp);
   }
   ::close(null_fd);
   if (error != 0) return -1;
@@ -260,7 +273,7 @@ std::string RunSubstitution(const std::string& line, const OutputFn& on_error,
   pid_t pid = -1;
   int error = 0;
   if (program && (error = out.Open()) == 0 && (error = err.Open()) == 0) {
-    pid = Spawn(*program, arguments, out.write, err.write, error);
+    pid = Spawn(*program, arguments, out.write, err.write, environ, error);
   }
   if (pid < 0) {
     shortage = ShortageOr(error, kRunStarted);
@@ -317,7 +330,8 @@ std::vector<std::string> CommandArguments(const std::string& command_line) {
   return Arguments(command_line, [](std::string_view) {}, shortage);
 }
 
-RunStatus RunCommand(const std::string& command_line, OutputSink& output, int* exit_code) {
+RunStatus RunCommand(const std::string& command_line, OutputSink& output, int* exit_code,
+                     const ChildEnvironment* env) {
   RunStatus shortage = kRunStarted;
   std::vector<std::string> arguments = Arguments(
       command_line, [&output](std::string_view bytes) { CopyTo(output, bytes); }, shortage);
@@ -328,7 +342,10 @@ RunStatus RunCommand(const std::string& command_line, OutputSink& output, int* e
   Pipe pipe;
   if (int error = pipe.Open()) return ShortageOr(error, kRunNoPipe);
   int error = 0;
-  pid_t pid = Spawn(*program, arguments, pipe.write, pipe.write, error);
+  std::vector<std::string> env_entries;
+  std::vector<char*> env_block;
+  char* const* envp = ChildEnvironmentBlock(env, env_entries, env_block);
+  pid_t pid = Spawn(*program, arguments, pipe.write, pipe.write, envp, error);
   CloseFd(pipe.write);
   if (pid < 0) return ShortageOr(error, kRunNotStarted);
   ReadUntilClosed({{pipe.read, &output}});
