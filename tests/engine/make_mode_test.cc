@@ -417,6 +417,21 @@ TEST_F(MakeModeTest, ATargetTheToolDidNotWriteIsNotLogged) {
   EXPECT_EQ(Build(*again), (Titles{"util.c", "main"}));
 }
 
+// ... and the step has failed: the build stops there, saying which target
+// was not written, as a launcher that compiled nothing and exited 0 would.
+TEST_F(MakeModeTest, AToolThatWroteNoTargetFailsItsStep) {
+  ASSERT_EQ(Build(), kEverything);
+  runner.Script("util.c", {"", 0, true, false});
+  Touch("util.c");
+  console.text.clear();
+  runner.titles.clear();
+  const Outcome outcome = BuildProject(ctx, *App(), runner, false);
+  EXPECT_EQ(outcome, Outcome::kToolFailed);
+  EXPECT_EQ(runner.titles, Titles{"util.c"});
+  EXPECT_NE(console.text.find("\nError: util.o was not written\n"), std::string::npos)
+      << console.text;
+}
+
 // Harbour searches the INCLUDE variable's directories after its -i ones:
 // another directory there, with an older header of the same name, is
 // another build.
