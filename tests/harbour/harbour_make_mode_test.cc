@@ -253,52 +253,53 @@ class HarbourReadLists : public HarbourMakeMode {
   }
 };
 
-// A module that DO runs is compiled into the caller's C file.
-TEST_F(HarbourReadLists, AModuleRunByDoReachesTheProgram) {
-  Project("main.prg\n");
-  box.Write("main.prg", CgiProgram("   DO sub\n"));
-  box.Write("sub.prg", "PROCEDURE sub()\n   ? \"sub 1\"\nRETURN\n");
+// A file only Harbour's list names: the module a DO runs and that of SET
+// PROCEDURE TO, both compiled into the caller's C file, a stream-included
+// file, and the -u+ header of prgflags. `make` gives the file for a value.
+struct HarbourListCase {
+  const char* name;
+  const char* prgflags;
+  std::string main_body;   // main.prg after CgiProgram's Main
+  const char* file;        // the file only the list names
+  std::string (*make)(const std::string& value);
+};
+
+class HarbourListed : public HarbourReadLists,
+                      public ::testing::WithParamInterface<HarbourListCase> {};
+
+TEST_P(HarbourListed, AnEditOfTheFileReachesTheProgram) {
+  const HarbourListCase& c = GetParam();
+  Project(std::string(*c.prgflags ? "prgflags=" : "") + c.prgflags + (*c.prgflags ? "\n" : "") +
+          "main.prg\n");
+  box.Write("main.prg", c.main_body);
+  box.Write(c.file, c.make("one"));
   BuildApp();
-  EXPECT_EQ(RunProgram("main"), Printed({"sub 1"}));
+  EXPECT_EQ(RunProgram("main"), Printed({"one"}));
   EXPECT_NE(LogLine("main.c").find("\t!\t"), std::string::npos) << LogLine("main.c");
-  WriteNewer("sub.prg", "PROCEDURE sub()\n   ? \"sub 2\"\nRETURN\n");
+  WriteNewer(c.file, c.make("two"));
   BuildApp();
-  EXPECT_EQ(RunProgram("main"), Printed({"sub 2"}));
+  EXPECT_EQ(RunProgram("main"), Printed({"two"}));
 }
 
-TEST_F(HarbourReadLists, AModuleOfSetProcedureToReachesTheProgram) {
-  Project("main.prg\n");
-  box.Write("main.prg", "SET PROCEDURE TO other\n" + CgiProgram("   ? OtherFn()\n"));
-  box.Write("other.prg", "FUNCTION OtherFn()\nRETURN \"other 1\"\n");
-  BuildApp();
-  EXPECT_EQ(RunProgram("main"), Printed({"other 1"}));
-  WriteNewer("other.prg", "FUNCTION OtherFn()\nRETURN \"other 2\"\n");
-  BuildApp();
-  EXPECT_EQ(RunProgram("main"), Printed({"other 2"}));
-}
-
-TEST_F(HarbourReadLists, AStreamIncludedFileReachesTheProgram) {
-  Project("main.prg\n");
-  box.Write("main.prg", CgiProgram("   ? Msg()\n") +
-                            "FUNCTION Msg()\n#pragma __streaminclude \"msg.txt\" | RETURN %s\n");
-  box.Write("msg.txt", "text 1");
-  BuildApp();
-  EXPECT_EQ(RunProgram("main"), Printed({"text 1"}));
-  WriteNewer("msg.txt", "text 2");
-  BuildApp();
-  EXPECT_EQ(RunProgram("main"), Printed({"text 2"}));
-}
-
-TEST_F(HarbourReadLists, AForcedHeaderOfPrgflagsReachesTheProgram) {
-  Project("prgflags=-u+rules.ch\nmain.prg\n");
-  box.Write("main.prg", CgiProgram("   ? RULE\n"));
-  box.Write("rules.ch", "#define RULE \"rule 1\"\n");
-  BuildApp();
-  EXPECT_EQ(RunProgram("main"), Printed({"rule 1"}));
-  WriteNewer("rules.ch", "#define RULE \"rule 2\"\n");
-  BuildApp();
-  EXPECT_EQ(RunProgram("main"), Printed({"rule 2"}));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HarbourListed,
+    ::testing::Values(
+        HarbourListCase{"Do", "", CgiProgram("   DO sub\n"), "sub.prg",
+                        [](const std::string& v) {
+                          return "PROCEDURE sub()\n   ? \"" + v + "\"\nRETURN\n";
+                        }},
+        HarbourListCase{"SetProcedureTo", "",
+                        "SET PROCEDURE TO other\n" + CgiProgram("   ? OtherFn()\n"), "other.prg",
+                        [](const std::string& v) {
+                          return "FUNCTION OtherFn()\nRETURN \"" + v + "\"\n";
+                        }},
+        HarbourListCase{"StreamInclude", "",
+                        CgiProgram("   ? Msg()\n") +
+                            "FUNCTION Msg()\n#pragma __streaminclude \"msg.txt\" | RETURN %s\n",
+                        "msg.txt", [](const std::string& v) { return v; }},
+        HarbourListCase{"ForcedHeader", "-u+rules.ch", CgiProgram("   ? RULE\n"), "rules.ch",
+                        [](const std::string& v) { return "#define RULE \"" + v + "\"\n"; }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Harbour's switches from the environment are part of what makes the C
 // file: another HARBOURCMD (or CLIPPERCMD, which Harbour reads when
