@@ -17,21 +17,6 @@ namespace fs = std::filesystem;
 const char kCompiledMain[] = "*** main.prg *** ";
 const char kCompiledC[] = "*** main.c *** ";
 
-// The lines of the text that start with `prefix`.
-std::vector<std::string> Lines(const std::string& text, const std::string& prefix) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.rfind(prefix, 0) == 0) lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
-
 class HarbourMakeMode : public RealHarbour {
  protected:
   void SetUp() override {
@@ -331,6 +316,21 @@ TEST_F(HarbourReadLists, CleanLeavesNoList) {
 }
 
 #ifndef _WIN32
+// The lines of the text that start with `prefix`.
+std::vector<std::string> Lines(const std::string& text, const std::string& prefix) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
 // gcc's list, through DEPENDENCIES_OUTPUT: the command keeps its bytes.
 // (Under Wine the MinGW tools are stand-ins that forward the arguments but
 // not the environment, so the C steps there keep the scanner.)
