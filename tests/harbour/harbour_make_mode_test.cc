@@ -231,7 +231,18 @@ class HarbourReadLists : public HarbourMakeMode {
   // The log's entry line of the target, "" without one.
   std::string LogLine(const std::string& target) const {
     const std::string log = box.Read(Obj(".tolvex_log"));
-    const std::string start = "\n" + Obj(target) + "\t";
+    // As the log writes it: Windows separators, a backslash doubled.
+    std::string name;
+    for (char c : Obj(target)) {
+#ifdef _WIN32
+      if (c == '/') {
+        name += "\\\\";
+        continue;
+      }
+#endif
+      name += c;
+    }
+    const std::string start = "\n" + name + "\t";
     const std::size_t at = log.rfind(start);
     if (at == std::string::npos) return "";
     return log.substr(at + 1, log.find('\n', at + 1) - at - 1);
