@@ -4,7 +4,8 @@
  * writes that many bytes to standard output: lines of "x", or the lines of
  * TRIVIAL_CC_SPEW_LINE when that is set. With "-MF <file>" it writes a gcc
  * depfile there: the output, the source and the files its
- * `#include "name"` lines name in the "-I<dir>" directories. With
+ * `#include "name"` lines name in the "-I<dir>" directories; the same,
+ * added to the file, where DEPENDENCIES_OUTPUT names one (as gcc does). With
  * TRIVIAL_CC_SLOW_ON=<name> a command whose last argument is that name
  * first sleeps TRIVIAL_CC_SLOW_MS milliseconds. */
 #include <stdio.h>
@@ -51,9 +52,9 @@ static int exists(const char *path) {
   return f != NULL;
 }
 
-static void depfile(const char *path, int argc, char **argv) {
+static void depfile(const char *path, const char *mode, int argc, char **argv) {
   const char *source = argv[argc - 1];
-  FILE *out = fopen(path, "wb");
+  FILE *out = fopen(path, mode);
   FILE *in = fopen(source, "rb");
   char line[1024], name[1024], candidate[2048];
   if (!out) return;
@@ -85,7 +86,16 @@ static void slow(int argc, char **argv) {
 int main(int argc, char **argv) {
   slow(argc, argv);
   for (int i = 1; i + 1 < argc; ++i) {
-    if (strcmp(argv[i], "-MF") == 0) depfile(argv[i + 1], argc, argv);
+    if (strcmp(argv[i], "-MF") == 0) depfile(argv[i + 1], "wb", argc, argv);
+  }
+  const char *env_list = getenv("DEPENDENCIES_OUTPUT");
+  int compiles = 0;
+  for (int i = 1; i < argc; ++i) compiles |= strcmp(argv[i], "-c") == 0;
+  if (env_list && *env_list && compiles) {
+    char path[4096];
+    snprintf(path, sizeof path, "%s", env_list);
+    path[strcspn(path, " ")] = '\0';
+    depfile(path, "ab", argc, argv);
   }
   const char *bytes = getenv("TRIVIAL_CC_SPEW");
   for (int i = 1; bytes && i < argc; ++i) {

@@ -73,6 +73,9 @@ struct Settings {
   // own; never written to tolvex.ini.
   std::optional<std::string> cLauncher;
 
+  // -explain: make mode says why each step that runs is not left out.
+  bool lExplain = false;
+
   bool lUnix() const { return platform.lUnix; }
   const std::string& cExeExt() const { return platform.cExeExt; }
 };

@@ -133,6 +133,8 @@ bool ApplyFlagOption(Context& ctx, CommandLine& cl, std::string_view text) {
     cl.project.make = true;
   } else if (text == "compdb") {
     cl.compdb = true;
+  } else if (text == "explain") {
+    ctx.settings.lExplain = true;
   } else {
     return false;
   }

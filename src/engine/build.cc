@@ -148,6 +148,7 @@ void Clean(Session& s, const WdProject& project, const ProjectPlan& plan) {
     for (const std::string& file : step.temporary) remove(file);
     for (const std::string& file : step.erase_when_reached) remove(file);
     if (step.long_form) remove(step.long_form->file);
+    if (!step.read_list_file.empty()) remove(step.read_list_file);
   }
   remove(plan.obj_dir + kCommandLogName);
   s.make.RemoveHeldLockFile(plan.obj_dir + kCommandLogName);
@@ -233,6 +234,7 @@ Outcome Build(Context& ctx, const WdProject& project) {
   const int jobs = ctx.settings.nJobs;
   options.jobs = std::max(jobs, 1);
   options.show_status = jobs > 0;
+  options.explain = ctx.settings.lExplain;
   RealCommandRunner runner({options.jobs, std::min(options.jobs, os::ProcessorCount())});
   return BuildWith(ctx, project, runner, options, disk);
 }

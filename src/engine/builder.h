@@ -34,6 +34,8 @@ struct BuildOptions {
   // unset, the system's limit as it is when the command is about to run
   // (the environment counts on POSIX).
   std::optional<std::size_t> command_line_limit;
+  // -explain: before each step that runs, a line that says why.
+  bool explain = false;
 };
 
 class Builder {
@@ -58,11 +60,19 @@ class Builder {
     State state = State::kWaiting;
     std::size_t after = 0;  // may start once the steps before it are reported
     StepResult result;
+    // Make mode: the target's stamp before the tool ran, and the files the
+    // compiler said it read (nullopt when it wrote no list).
+    std::optional<os::FileStamp> target_before;
+    std::optional<std::vector<std::string>> read;
+    std::string why;  // -explain's line
   };
 
   bool StartReady();
   bool ReportReady();
-  bool Reach(Step& step);
+  bool Reach(Entry& entry);
+  void TakeReadList(Entry& entry);
+  bool WroteNoTarget(const Entry& entry) const;
+  void Explain(const Entry& entry);
   void Report(Entry& entry, const StepResult* result);
   bool Judge(const Step& step, const StepResult& result, bool show);
   void KeepOrRemoveUnreached(Entry& entry);

@@ -16,9 +16,9 @@ constexpr std::string_view kFirstLine = "# tolvex command log 2";
 // Tabs, line ends and backslashes are written as \t, \n, \r and \\, so that
 // an entry stays one line of fields between tabs: the target, the command,
 // the environment's digest in hex, the target's stamp, the source's stamp
-// ("-" when unknown), then its include lines ('"' or '<' and the name, "?"
-// for a line that names no file) and the headers read ('@', the stamp, ':'
-// and the path). A stamp is "time:size". A target alone takes its entry
+// ("-" when unknown), then "!" when the headers are the compiler's own list,
+// its include lines ('"' or '<' and the name, "?" for a line that names no
+// file) and the headers read ('@', the stamp, ':' and the path). A stamp is "time:size". A target alone takes its entry
 // away.
 std::string Escape(std::string_view text) {
   std::string escaped;
@@ -87,6 +87,10 @@ std::optional<os::FileStamp> ParseStamp(std::string_view text, std::string_view*
 }
 
 bool ParseInput(std::string_view field, CommandLog::Entry& entry) {
+  if (field == "!") {
+    entry.listed = true;
+    return true;
+  }
   if (field == "?") {
     entry.includes.push_back({"", false});
     return true;
@@ -185,6 +189,7 @@ std::string CommandLog::EntryLine(const std::string& target, const Entry& entry)
   line += StampText(entry.target);
   line += '\t';
   line += entry.source ? StampText(*entry.source) : "-";
+  if (entry.listed) line += "\t!";
   for (const IncludeLine& include : entry.includes) {
     if (include.name.empty()) {
       line += "\t?";

@@ -35,6 +35,9 @@ class CommandLog {
     std::optional<os::FileStamp> source;
     std::vector<IncludeLine> includes;  // the source's include lines then
     std::vector<HeaderStamp> headers;   // every header read, by path
+    // The headers are the compiler's own list of what it read (no include
+    // lines then): only their stamps are compared, nothing is scanned.
+    bool listed = false;
     bool operator==(const Entry&) const = default;
   };
 

@@ -10,9 +10,9 @@
 
 namespace tolvex {
 
-StepResult RunTool(const std::string& command) {
+StepResult RunTool(const std::string& command, const os::ChildEnvironment* env) {
   StepResult result;
-  const int status = RunCapturing(command, result.output, &result.exit_code);
+  const int status = RunCapturing(command, result.output, &result.exit_code, env);
   result.started = status == os::kRunStarted;
   result.ran_out = WhatRanOut(status);
   return result;

@@ -59,8 +59,9 @@ class CommandRunner {
 // threads at once.
 using ToolExecutor = std::function<StepResult(const Step&)>;
 
-// Runs one command line through the console command runner.
-StepResult RunTool(const std::string& command);
+// Runs one command line through the console command runner; `env`, when
+// given, changes the tool's own environment.
+StepResult RunTool(const std::string& command, const os::ChildEnvironment* env = nullptr);
 
 struct ParallelLimits {
   int jobs = 1;        // commands at once
@@ -74,7 +75,7 @@ class RealCommandRunner : public CommandRunner {
  public:
   explicit RealCommandRunner(ParallelLimits limits,
                              ToolExecutor execute = [](const Step& step) {
-                               return RunTool(step.command);
+                               return RunTool(step.command, &step.env);
                              });
   ~RealCommandRunner() override;
   RealCommandRunner(const RealCommandRunner&) = delete;

@@ -2,6 +2,7 @@
 
 #include "config/context.h"
 #include "engine/planner.h"
+#include "os/os.h"
 #include "process/messages.h"
 #include "project/project.h"
 #include "project/variables.h"
@@ -80,6 +81,47 @@ Step CompileStep(const Planner& run, StepKind kind, std::string command,
   return step;
 }
 
+// Make mode asks each compiler that can say for the files its step read,
+// in a list the builder reads and removes once the step has ended. A build
+// script and a compilation database get no list: they run nothing here.
+bool AsksForReadList(const Planner& run) {
+  return run.project.lMake && run.style == CommandStyle::kRunner;
+}
+
+// Harbour lists what it read with -gd, as <output directory>/<source>.d,
+// and takes the switch from HARBOURCMD, so the command keeps its bytes:
+// the user's HARBOURCMD with -gd after it (CLIPPERCMD's switches when
+// HARBOURCMD is empty, since Harbour then reads those).
+void AskHarbourForList(Step& step) {
+  std::string switches = os::GetEnv("HARBOURCMD");
+  if (IsEmpty(switches)) switches = os::GetEnv("CLIPPERCMD");
+  step.read_list_file = ReplaceExtension(step.outputs.front(), ".d");
+  step.read_list_format = ReadListFormat::kHarbour;
+  step.env.push_back({"HARBOURCMD", IsEmpty(switches) ? "-gd" : switches + " -gd"});
+}
+
+// gcc lists what it read (system headers left out, as -MMD does) into the
+// file DEPENDENCIES_OUTPUT names, so the command keeps its bytes; that
+// value ends at its first blank, so a name with one gets no list. Through a
+// launcher, whose command differs anyway, the list is asked for on the
+// command line: ccache compiles nothing while DEPENDENCIES_OUTPUT is set,
+// and restores the -MF file on a hit. Either way the tool gets neither of
+// gcc's list variables from the user, which would add to the list or stop
+// ccache.
+void AskGccForList(Step& step, const Planner& run, bool launcher) {
+  const std::string list = step.outputs.front() + ".d";
+  if (launcher) {
+    step.command += " -MMD -MF " + run.Word(list);
+    step.env.push_back({"DEPENDENCIES_OUTPUT", std::nullopt});
+  } else {
+    if (list.find(' ') != std::string::npos) return;
+    step.env.push_back({"DEPENDENCIES_OUTPUT", list});
+  }
+  step.env.push_back({"SUNPRO_DEPENDENCIES", std::nullopt});
+  step.read_list_file = list;
+  step.read_list_format = ReadListFormat::kMake;
+}
+
 }  // namespace
 
 void HarbourPhase(Planner& run) {
@@ -90,8 +132,10 @@ void HarbourPhase(Planner& run) {
     if (Lower(FileExtension(source)) != ".prg") continue;
     const std::string target = run.IntermediateFile(source, ".c");
     const std::string command = prefix + SpaceAndFlags(entry.flags) + " " + run.Word(source);
-    run.Add(CompileStep(run, StepKind::kHarbour, command, source, target,
-                        IncludeSyntax::kHarbour));
+    Step step = CompileStep(run, StepKind::kHarbour, command, source, target,
+                            IncludeSyntax::kHarbour);
+    if (AsksForReadList(run)) AskHarbourForList(step);
+    run.Add(std::move(step));
     // The C phase compiles the generated file in the source's place.
     entry.path = target;
     entry.flags.reset();
@@ -121,6 +165,9 @@ void CPhase(Planner& run) {
     step.scripted_always = true;
     step.may_run_remotely = true;
     step.compiles_c = true;
+    if (AsksForReadList(run) && TakesToolPrefix(run.comp.family)) {
+      AskGccForList(step, run, !launcher.empty());
+    }
     run.Add(std::move(step));
     run.objects.push_back(target);
   }

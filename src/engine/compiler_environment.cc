@@ -10,9 +10,16 @@ namespace tolvex {
 
 namespace {
 
-// Variables the compilers read their search paths from, whoever set them.
-constexpr const char* kSearchVariables[] = {"INCLUDE", "CPATH", "C_INCLUDE_PATH",
-                                            "CPLUS_INCLUDE_PATH"};
+// Variables the compilers read for what they compile, whoever set them:
+// the search paths (Harbour's and msvc's INCLUDE, gcc's CPATH family),
+// Harbour's switches (HARBOURCMD, or CLIPPERCMD when that is empty), and
+// what else gcc's driver and preprocessor read (where its programs are, the
+// date __DATE__ gives, a second compile to compare, the dependency output).
+constexpr const char* kSearchVariables[] = {
+    "INCLUDE",           "CPATH",           "C_INCLUDE_PATH",        "CPLUS_INCLUDE_PATH",
+    "HARBOURCMD",        "CLIPPERCMD",      "OBJC_INCLUDE_PATH",     "OBJCPLUS_INCLUDE_PATH",
+    "GCC_EXEC_PREFIX",   "COMPILER_PATH",   "SOURCE_DATE_EPOCH",     "GCC_COMPARE_DEBUG",
+    "DEPENDENCIES_OUTPUT", "SUNPRO_DEPENDENCIES"};
 
 }  // namespace
 

@@ -20,6 +20,8 @@ class Disk {
   virtual std::optional<os::FileStamp> TargetStamp(const std::string& name) = 0;
   virtual std::optional<os::FileStamp> Stamp(const std::string& path) = 0;
   virtual bool WriteFile(const std::string& path, std::string_view text) = 0;
+  // The file's bytes; nullopt when it cannot be read.
+  virtual std::optional<std::string> ReadFile(const std::string& path) = 0;
   // Removing a file that does not exist is silent.
   virtual void RemoveFile(const std::string& path) = 0;
 };
@@ -30,6 +32,7 @@ class RealDisk : public Disk {
   std::optional<os::FileStamp> TargetStamp(const std::string& name) override;
   std::optional<os::FileStamp> Stamp(const std::string& path) override { return os::StampOf(path); }
   bool WriteFile(const std::string& path, std::string_view text) override;
+  std::optional<std::string> ReadFile(const std::string& path) override { return os::ReadFile(path); }
   void RemoveFile(const std::string& path) override { os::RemoveFile(path); }
 };
 

@@ -1,6 +1,7 @@
 #include "engine/make_state.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "util/paths.h"
 
@@ -15,6 +16,10 @@ constexpr std::uint64_t kLargestLog = std::uint64_t{256} << 20;
 // A log is rewritten without its dead lines once it holds more than this
 // many lines and more than three for each live entry.
 constexpr std::size_t kLinesBeforeCompaction = 100;
+// A file system takes its times from a clock that may lag the one the step's
+// start is read from by a tick: a file this close before the start may have
+// been written after it.
+constexpr os::TimeMs kClockTick = 20;
 
 }  // namespace
 
@@ -37,33 +42,56 @@ void MakeState::SetEnvironment(std::string_view text) {
 }
 
 bool MakeState::LogSaysUpToDate(const Step& step, const os::FileStamp& target_stamp,
-                                const os::FileStamp& source_stamp) {
+                                const os::FileStamp& source_stamp, std::string* why) {
+  auto differs = [why](std::string text) {
+    if (why) *why = std::move(text);
+    return false;
+  };
   const std::string& target = step.outputs.front();
   const std::string& source = step.inputs.front();
   if (!use_log_) {
     std::optional<os::TimeMs> newest =
         scanner_.NewestInclude(source, step.command, step.includes);
-    return !newest || *newest <= target_stamp.time;
+    if (!newest || *newest <= target_stamp.time) return true;
+    return differs("a header is newer than the target");
   }
   std::lock_guard<std::mutex> lock(mutex_);
   bool waited = false;
   const CommandLog::Entry* entry =
       LogFor(CommandLogFile(target), true, &waited)->log.Find(target);
-  if (!entry || entry->command != step.command || entry->environment != environment_) {
-    return false;
-  }
+  if (!entry) return differs("no log entry");
+  if (entry->command != step.command) return differs("the command changed");
+  if (entry->environment != environment_) return differs("the compiler's environment changed");
   // After a wait for another run, the files are looked at as that run left
   // them.
   const std::optional<os::FileStamp> target_now =
       waited ? os::StampOf(target) : std::optional(target_stamp);
   const std::optional<os::FileStamp> source_now =
       waited ? os::StampOf(source) : std::optional(source_stamp);
-  if (!target_now || !source_now || target_now->time < source_now->time) return false;
-  if (*target_now != entry->target || !entry->source || *source_now != *entry->source) {
-    return false;
+  if (!target_now) return differs("there is no target");
+  if (!source_now) return differs(source + " is missing");
+  if (target_now->time < source_now->time) return differs(source + " is newer than the target");
+  if (*target_now != entry->target) return differs("the target changed since it was made");
+  if (!entry->source || *source_now != *entry->source) return differs(source + " changed");
+  if (entry->listed) {
+    for (const HeaderStamp& header : entry->headers) {
+      const std::optional<os::FileStamp>& now = StampOnce(header.path);
+      if (!now) return differs(header.path + " is missing");
+      if (*now != header.stamp) return differs(header.path + " changed");
+    }
+    return true;
   }
-  return scanner_.ReadsTheSameHeaders(source, step.command, step.includes, entry->includes,
-                                      entry->headers);
+  if (scanner_.ReadsTheSameHeaders(source, step.command, step.includes, entry->includes,
+                                   entry->headers)) {
+    return true;
+  }
+  return differs("the compiler gave no list, and the headers found by scanning changed");
+}
+
+const std::optional<os::FileStamp>& MakeState::StampOnce(const std::string& path) {
+  auto found = stamps_.find(path);
+  if (found == stamps_.end()) found = stamps_.emplace(path, os::StampOf(path)).first;
+  return found->second;
 }
 
 void MakeState::ForgetBeforeRun(const Step& step) {
@@ -72,16 +100,26 @@ void MakeState::ForgetBeforeRun(const Step& step) {
   const std::string file = CommandLogFile(target);
   std::lock_guard<std::mutex> lock(mutex_);
   Pending& pending = pending_[target];
+  pending.started = os::Now();
   pending.target_before = os::StampOf(target);
   pending.entry.reset();
+  pending.listed_before.clear();
   if (step.skip_when_current) pending.entry = EntryFor(step, os::StampOf(step.inputs.front()));
   LogFile* log = LogFor(file, step.skip_when_current);
-  if (!log || !log->log.Find(target)) return;
+  const CommandLog::Entry* old = log ? log->log.Find(target) : nullptr;
+  if (!old) return;
+  if (old->listed && pending.entry) {
+    for (const HeaderStamp& header : old->headers) {
+      if (std::optional<os::FileStamp> now = os::StampOf(header.path)) {
+        pending.listed_before.push_back({header.path, *now});
+      }
+    }
+  }
   log->log.Forget(target);
   Append(file, *log, CommandLog::ForgetLine(target));
 }
 
-void MakeState::LogIfMade(const Step& step, bool succeeded) {
+void MakeState::LogIfMade(const Step& step, bool succeeded, const std::vector<std::string>* read) {
   if (!use_log_) return;
   const std::string& target = step.outputs.front();
   const std::optional<os::FileStamp> written = os::StampOf(target);
@@ -95,6 +133,28 @@ void MakeState::LogIfMade(const Step& step, bool succeeded) {
   if (!succeeded || !written || pending.target_before == written || !pending.entry) return;
   CommandLog::Entry entry = std::move(*pending.entry);
   entry.target = *written;
+  if (read && entry.source) {
+    // What was known before the tool started: the scanner's headers.
+    std::unordered_map<std::string, os::FileStamp> before;
+    for (const HeaderStamp& header : entry.headers) before.emplace(header.path, header.stamp);
+    for (const HeaderStamp& header : pending.listed_before) before.emplace(header.path, header.stamp);
+    const os::FileStamp never{-1, std::numeric_limits<std::uint64_t>::max()};
+    std::vector<HeaderStamp> listed;
+    for (const std::string& file : *read) {
+      if (file == step.inputs.front()) continue;
+      std::optional<os::FileStamp> now = os::StampOf(file);
+      stamps_.erase(file);
+      auto known = before.find(file);
+      if (!now || (known != before.end() && known->second != *now) ||
+          (known == before.end() && now->time >= pending.started - kClockTick)) {
+        now = never;
+      }
+      listed.push_back({file, *now});
+    }
+    entry.includes.clear();
+    entry.headers = std::move(listed);
+    entry.listed = true;
+  }
   const std::string file = CommandLogFile(target);
   LogFile* log = LogFor(file, true);
   std::string line = CommandLog::EntryLine(target, entry);

@@ -50,7 +50,9 @@ class MakeState {
   // changed since, to follow its headers again. The first look at a
   // directory's log takes its lock (and may wait for it); nothing is
   // written. `target` and `source` are their stamps now.
-  bool LogSaysUpToDate(const Step& step, const os::FileStamp& target, const os::FileStamp& source);
+  // `why`, when given, is set to what differs when the answer is false.
+  bool LogSaysUpToDate(const Step& step, const os::FileStamp& target, const os::FileStamp& source,
+                       std::string* why = nullptr);
   // The step is about to run: its target loses its log entry, in the file
   // too, until the step has succeeded, so that a failed or cut-off run
   // leaves it out of date. A make-mode step's source and headers are
@@ -58,8 +60,14 @@ class MakeState {
   void ForgetBeforeRun(const Step& step);
   // The step ran; `succeeded`: its tool ended with success and its result
   // was judged good. Only a make-mode step whose tool wrote its target gets
-  // its entry appended to the log, at once.
-  void LogIfMade(const Step& step, bool succeeded);
+  // its entry appended to the log, at once. `read`, when given, is the
+  // compiler's own list of the files it read: the entry keeps those, each
+  // with its stamp, in place of what the scanner found. A file whose stamp
+  // differs from the one taken before the tool started, or that is newer
+  // than that start, gets a stamp no file has, so that the next build runs
+  // the step again (it may have been saved while the tool read it).
+  void LogIfMade(const Step& step, bool succeeded,
+                 const std::vector<std::string>* read = nullptr);
   // The end of a project's build: each log that has grown well past its
   // live entries is rewritten without the dead ones, and every lock is
   // given up. Nothing is shown; a log that cannot be written is removed, so
@@ -95,7 +103,15 @@ class MakeState {
   // -clean's, by directory.
   std::vector<std::pair<std::string, std::unique_ptr<os::FileLock>>> held_;
 
+  // A file's stamp, taken once per run (the compiler's lists name the same
+  // headers for many sources).
+  const std::optional<os::FileStamp>& StampOnce(const std::string& path);
+
+  std::unordered_map<std::string, std::optional<os::FileStamp>> stamps_;
   struct Pending {
+    os::TimeMs started = 0;
+    // The files the compiler listed last time, stamped before the tool ran.
+    std::vector<HeaderStamp> listed_before;
     std::optional<os::FileStamp> target_before;
     std::optional<CommandLog::Entry> entry;  // a make-mode step's
   };

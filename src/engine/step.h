@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/include_scanner.h"
+#include "os/child_environment.h"
 #include "process/output_buffer.h"
 #include "toolchain/link_explanation.h"
 
@@ -51,6 +52,13 @@ enum class StepKind {
               // build, and a zero exit; the result line says which
 };
 
+// How a step's compiler lists the files it read (read_list.h).
+enum class ReadListFormat {
+  kNone,
+  kHarbour,  // Harbour's -gd: "<target>: <file> <file>...", one line, unescaped
+  kMake,     // gcc's: a make rule, blanks and '#' escaped
+};
+
 struct Step {
   StepKind kind = StepKind::kCompile;
   std::string title;                 // shown above the command; "" for none
@@ -86,6 +94,14 @@ struct Step {
   // The target is an intermediate file: once made or found up to date, it
   // goes on the erase list (a build without make mode keeps no objects).
   bool target_is_intermediate = false;
+  // Make mode: the file where the compiler lists what it read, removed
+  // before the tool runs (gcc appends to it) and read and removed once it
+  // has ended; "" when the compiler lists nothing and the scanner serves.
+  std::string read_list_file;
+  ReadListFormat read_list_format = ReadListFormat::kNone;
+  // Variables the tool gets set or removed in its own environment (how the
+  // compiler is asked for that list without changing the command).
+  os::ChildEnvironment env;
   // Used in place of `command` when that is too long to start.
   std::optional<ResponseFileForm> long_form;
   // A program's link: what explains its failure in Harbour's terms (the

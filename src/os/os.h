@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "os/child_environment.h"
+
 namespace tolvex::os {
 
 // Milliseconds since 1970-01-01 00:00 UTC.
@@ -204,9 +206,11 @@ std::vector<std::string> CommandArguments(const std::string& command_line);
 // receives the program's exit status, read once it has ended: the build
 // judges a tool by it. On Windows every tool joins a job object that ends
 // it should Tolvex itself be ended.
+// `env`, when given, changes the program's own environment (Tolvex's stays
+// as it is; child_environment.h).
 // Implemented in subprocess_posix.cc / subprocess_win32.cc.
 RunStatus RunCommand(const std::string& command_line, OutputSink& output,
-                     int* exit_code = nullptr);
+                     int* exit_code = nullptr, const ChildEnvironment* env = nullptr);
 
 // The same, handing every chunk read to `on_output`.
 RunStatus RunCommand(const std::string& command_line,

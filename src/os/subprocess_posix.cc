@@ -127,8 +127,6 @@ std::optional<std::string> FindProgram(const std::string& name) {
   }
 }
 
-// Starts the program; -1 when it could not be executed. A status pipe that
-// closes on exec tells the parent whether the exec succeeded.
 // What posix_spawn gives the child: a session of its own, the signal mask
 // and dispositions it would have had without Tolvex's handlers, and
 // /dev/null, the output and the error as descriptors 0, 1 and 2.
@@ -209,8 +207,8 @@ __attribute__((no_sanitize("address", "undefined"))) int ChildMain(void* data) {
 // until the exec (no page tables to copy), on a stack of its own.
 // `watchdog_told` is set once the child has run far enough to tell the
 // watchdog.
-pid_t CloneSpawn(const std::string& program, char* const* argv, int null_fd, int out_fd,
-                 int err_fd, const ForkGuard& guard, int& error) {
+pid_t CloneSpawn(const std::string& program, char* const* argv, char* const* envp, int null_fd,
+                 int out_fd, int err_fd, const ForkGuard& guard, int& error) {
   constexpr std::size_t kStackSize = 64 * 1024;
   void* stack = ::mmap(nullptr, kStackSize, PROT_READ | PROT_WRITE,
                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
@@ -218,7 +216,7 @@ pid_t CloneSpawn(const std::string& program, char* const* argv, int null_fd, int
     error = errno;
     return -1;
   }
-  ChildSetup setup{program.c_str(), argv, environ, null_fd, out_fd, err_fd,
+  ChildSetup setup{program.c_str(), argv, envp, null_fd, out_fd, err_fd,
                    WatchdogSocket(), guard.ChildMask(), guard.ChildDefaults()};
   // No handler may run in the child, which shares this memory: every
   // signal stays blocked there until its own mask is set.
@@ -249,13 +247,26 @@ pid_t CloneSpawn(const std::string& program, char* const* argv, int null_fd, int
 }
 #endif
 
+// The environment block of a tool: Tolvex's own, changed as `env` says.
+// `entries` holds the strings the block points into.
+char* const* ChildEnvironmentBlock(const ChildEnvironment* env, std::vector<std::string>& entries,
+                                   std::vector<char*>& block) {
+  if (env == nullptr || env->empty()) return environ;
+  std::vector<std::string_view> current;
+  for (char** entry = environ; *entry != nullptr; ++entry) current.emplace_back(*entry);
+  entries = MergeEnvironment(current, *env, false);
+  for (std::string& entry : entries) block.push_back(entry.data());
+  block.push_back(nullptr);
+  return block.data();
+}
+
 // Starts the program; -1 when it could not be executed. The child shares
 // the parent's memory until the exec instead of copying its page tables as
 // fork does, which counts when many tools start at once from several
 // threads, and a failed exec is reported.
 // `error` receives the errno of a failure.
 pid_t Spawn(const std::string& program, const std::vector<std::string>& arguments, int out_fd,
-            int err_fd, int& error) {
+            int err_fd, char* const* envp, int& error) {
   int null_fd = AboveStandardFds(::open("/dev/null", O_RDONLY | O_CLOEXEC));
   if (null_fd < 0) {
     error = errno;
@@ -268,7 +279,7 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& argument
   ForkGuard guard;
   pid_t pid = -1;
 #ifdef __linux__
-  pid = CloneSpawn(program, argv.data(), null_fd, out_fd, err_fd, guard, error);
+  pid = CloneSpawn(program, argv.data(), envp, null_fd, out_fd, err_fd, guard, error);
   ::close(null_fd);
   if (pid < 0) return -1;
   WatchTool(pid, true);
@@ -276,7 +287,7 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& argument
   {
     SpawnSetup setup(guard, null_fd, out_fd, err_fd);
     error = ::posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(),
-                          environ);
+                          envp);
   }
   ::close(null_fd);
   if (error != 0) return -1;
@@ -364,7 +375,7 @@ std::string RunSubstitution(const std::string& line, const OutputFn& on_error,
   pid_t pid = -1;
   int error = 0;
   if (program && (error = out.Open()) == 0 && (error = err.Open()) == 0) {
-    pid = Spawn(*program, arguments, out.write, err.write, error);
+    pid = Spawn(*program, arguments, out.write, err.write, environ, error);
   }
   if (pid < 0) {
     shortage = ShortageOr(error, kRunStarted);
@@ -421,7 +432,8 @@ std::vector<std::string> CommandArguments(const std::string& command_line) {
   return Arguments(command_line, [](std::string_view) {}, shortage);
 }
 
-RunStatus RunCommand(const std::string& command_line, OutputSink& output, int* exit_code) {
+RunStatus RunCommand(const std::string& command_line, OutputSink& output, int* exit_code,
+                     const ChildEnvironment* env) {
   RunStatus shortage = kRunStarted;
   std::vector<std::string> arguments = Arguments(
       command_line, [&output](std::string_view bytes) { CopyTo(output, bytes); }, shortage);
@@ -432,7 +444,10 @@ RunStatus RunCommand(const std::string& command_line, OutputSink& output, int* e
   Pipe pipe;
   if (int error = pipe.Open()) return ShortageOr(error, kRunNoPipe);
   int error = 0;
-  pid_t pid = Spawn(*program, arguments, pipe.write, pipe.write, error);
+  std::vector<std::string> env_entries;
+  std::vector<char*> env_block;
+  char* const* envp = ChildEnvironmentBlock(env, env_entries, env_block);
+  pid_t pid = Spawn(*program, arguments, pipe.write, pipe.write, envp, error);
   CloseFd(pipe.write);
   if (pid < 0) return ShortageOr(error, kRunNotStarted);
   ReadUntilClosed({{pipe.read, &output}});

@@ -7,6 +7,8 @@
 #include "os/interrupt_win32.h"
 #include "os/windows_api.h"
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -55,7 +57,8 @@ bool WorthTryingAgain(DWORD error, int tries) {
 
 // The tool gets a new console, hidden, with the pipe's write end as its
 // standard output and standard error and a null standard input.
-bool StartHidden(const std::string& command_line, HANDLE output, PROCESS_INFORMATION& process) {
+bool StartHidden(const std::string& command_line, HANDLE output, PROCESS_INFORMATION& process,
+                 void* environment) {
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
@@ -70,7 +73,7 @@ bool StartHidden(const std::string& command_line, HANDLE output, PROCESS_INFORMA
   // escapes the job.
   for (int tries = 1;; ++tries) {
     if (CreateProcessA(nullptr, writable.data(), nullptr, nullptr, TRUE,
-                       CREATE_NEW_CONSOLE | CREATE_SUSPENDED, nullptr, nullptr, &startup,
+                       CREATE_NEW_CONSOLE | CREATE_SUSPENDED, environment, nullptr, &startup,
                        &process)) {
       break;
     }
@@ -100,6 +103,36 @@ int WaitForExitCode(HANDLE process) {
   return static_cast<int>(code);
 }
 
+// The environment block of a tool: Tolvex's own, changed as `env` says,
+// sorted without case as CreateProcess expects, each "NAME=value" ended by
+// a zero byte and the block by another; empty for Tolvex's own unchanged.
+std::string ChildEnvironmentBlock(const ChildEnvironment* env) {
+  if (env == nullptr || env->empty()) return {};
+  std::vector<std::string_view> current;
+  char* strings = GetEnvironmentStringsA();
+  for (const char* entry = strings; entry && *entry; entry += std::strlen(entry) + 1) {
+    current.emplace_back(entry);
+  }
+  std::vector<std::string> merged = MergeEnvironment(current, *env, true);
+  if (strings) FreeEnvironmentStringsA(strings);
+  auto upper = [](std::string_view text) {
+    std::string folded(text.substr(0, text.find('=', 1)));
+    for (char& c : folded) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return folded;
+  };
+  std::stable_sort(merged.begin(), merged.end(),
+                   [&](const std::string& a, const std::string& b) { return upper(a) < upper(b); });
+  std::string block;
+  for (const std::string& entry : merged) {
+    block += entry;
+    block += '\0';
+  }
+  block += '\0';
+  return block;
+}
+
 }  // namespace
 
 // CreateProcess takes a command line of at most 32,767 characters.
@@ -116,7 +149,9 @@ std::vector<std::string> CommandArguments(const std::string& command_line) {
   return SplitWindowsCommandLine(command_line);
 }
 
-RunStatus RunCommand(const std::string& command_line, OutputSink& output, int* exit_code) {
+RunStatus RunCommand(const std::string& command_line, OutputSink& output, int* exit_code,
+                     const ChildEnvironment* env) {
+  std::string environment = ChildEnvironmentBlock(env);
   std::unique_lock<std::mutex> lock(starting);
   Pipe pipe;
   if (!CreateInheritablePipe(pipe)) return kRunNoPipe;
@@ -126,7 +161,8 @@ RunStatus RunCommand(const std::string& command_line, OutputSink& output, int* e
     return kRunPipeSetup;
   }
   PROCESS_INFORMATION process{};
-  bool started = StartHidden(command_line, pipe.write_end, process);
+  bool started = StartHidden(command_line, pipe.write_end, process,
+                             environment.empty() ? nullptr : environment.data());
   // Only the tool holds the write end now, so its end ends the pipe.
   CloseHandle(pipe.write_end);
   lock.unlock();

@@ -5,11 +5,12 @@
 
 namespace tolvex {
 
-int RunCapturing(const std::string& command, OutputBuffer& output, int* exit_code) {
+int RunCapturing(const std::string& command, OutputBuffer& output, int* exit_code,
+                 const os::ChildEnvironment* env) {
   // Collected whole, so that nothing is assigned for a tool that did not
   // start.
   OutputBuffer collected;
-  os::RunStatus status = os::RunCommand(command, collected, exit_code);
+  os::RunStatus status = os::RunCommand(command, collected, exit_code, env);
   if (status != os::kRunStarted) return status;
   output = std::move(collected);
   return os::kRunStarted;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "os/child_environment.h"
 #include "process/output_buffer.h"
 
 namespace tolvex {
@@ -17,7 +18,9 @@ int RUNCONSOLEAPP(const std::string& command, const std::string* file,
                   std::optional<std::string>* output, int* exit_code = nullptr);
 // The build's way to run a tool: the output is held in a buffer that grows
 // without copies, as a tool may print megabytes. Same result as RUNAPP.
-int RunCapturing(const std::string& command, OutputBuffer& output, int* exit_code = nullptr);
+// `env`, when given, changes the tool's own environment (os::RunCommand).
+int RunCapturing(const std::string& command, OutputBuffer& output, int* exit_code = nullptr,
+                 const os::ChildEnvironment* env = nullptr);
 int RUNAPP(const std::string& command, std::optional<std::string>& output,
            int* exit_code = nullptr);
 // For a result that says the system ran out of descriptors or processes

@@ -122,7 +122,17 @@ class MakeModeTest : public UnixBuildTest {
   ScopedEnv env{{{"INCLUDE", std::nullopt},
                  {"CPATH", std::nullopt},
                  {"C_INCLUDE_PATH", std::nullopt},
-                 {"CPLUS_INCLUDE_PATH", std::nullopt}}};
+                 {"CPLUS_INCLUDE_PATH", std::nullopt},
+                 {"HARBOURCMD", std::nullopt},
+                 {"CLIPPERCMD", std::nullopt},
+                 {"OBJC_INCLUDE_PATH", std::nullopt},
+                 {"OBJCPLUS_INCLUDE_PATH", std::nullopt},
+                 {"GCC_EXEC_PREFIX", std::nullopt},
+                 {"COMPILER_PATH", std::nullopt},
+                 {"SOURCE_DATE_EPOCH", std::nullopt},
+                 {"GCC_COMPARE_DEBUG", std::nullopt},
+                 {"DEPENDENCIES_OUTPUT", std::nullopt},
+                 {"SUNPRO_DEPENDENCIES", std::nullopt}}};
   HCompiler& comp;
   RecordingRunner runner;
 };
@@ -252,6 +262,13 @@ std::string Hex(std::uint64_t value) {
   return text.str();
 }
 
+// The compiler's environment text of the "cc" compiler with no variables
+// of its own and none of those the compilers read set.
+const char kNoCompilerVariables[] =
+    "COMPILER=cc\n\nINCLUDE=\nCPATH=\nC_INCLUDE_PATH=\nCPLUS_INCLUDE_PATH=\nHARBOURCMD=\n"
+    "CLIPPERCMD=\nOBJC_INCLUDE_PATH=\nOBJCPLUS_INCLUDE_PATH=\nGCC_EXEC_PREFIX=\nCOMPILER_PATH=\n"
+    "SOURCE_DATE_EPOCH=\nGCC_COMPARE_DEBUG=\nDEPENDENCIES_OUTPUT=\nSUNPRO_DEPENDENCIES=\n";
+
 TEST_F(MakeModeTest, TheLogHoldsWhatMadeEveryTarget) {
   BuildProject(ctx, *App(), runner, false);
   auto stamp = [](const char* file) {
@@ -261,7 +278,7 @@ TEST_F(MakeModeTest, TheLogHoldsWhatMadeEveryTarget) {
   auto header = [&](const char* file) { return "\t@" + stamp(file) + ":" + file; };
   // No compiler variables, and none of the search-path variables set.
   const std::string env = "\t" + Hex(EnvironmentDigest(
-      "COMPILER=cc\n\nINCLUDE=\nCPATH=\nC_INCLUDE_PATH=\nCPLUS_INCLUDE_PATH=\n")) + "\t";
+      kNoCompilerVariables)) + "\t";
   EXPECT_EQ(ReadWholeFile(kCommandLogName),
             "# tolvex command log 2\n"
             "main.c\thb/bin/harbour -n -q -w -ihb/include -iinc main.prg" + env + stamp("main.c") +
@@ -467,6 +484,21 @@ TEST_F(MakeModeTest, ATargetTheToolDidNotWriteIsNotLogged) {
   auto again = App();
   again->cFlagsC = "-O2";
   EXPECT_EQ(Build(*again), (Titles{"util.c", "main"}));
+}
+
+// ... and the step has failed: the build stops there, saying which target
+// was not written, as a launcher that compiled nothing and exited 0 would.
+TEST_F(MakeModeTest, AToolThatWroteNoTargetFailsItsStep) {
+  ASSERT_EQ(Build(), kEverything);
+  runner.Script("util.c", {"", 0, true, false});
+  Touch("util.c");
+  console.text.clear();
+  runner.titles.clear();
+  const Outcome outcome = BuildProject(ctx, *App(), runner, false);
+  EXPECT_EQ(outcome, Outcome::kToolFailed);
+  EXPECT_EQ(runner.titles, Titles{"util.c"});
+  EXPECT_NE(console.text.find("\nError: util.o was not written\n"), std::string::npos)
+      << console.text;
 }
 
 // Harbour searches the INCLUDE variable's directories after its -i ones:
@@ -706,7 +738,7 @@ TEST_F(MakeModeTest, ASecondRunWaitsForTheFirstAndReadsItsLog) {
   step.outputs = {"util.o"};
   step.skip_when_current = true;
   step.includes = IncludeSyntax::kC;
-  const std::string env_text = "COMPILER=cc\n\nINCLUDE=\nCPATH=\nC_INCLUDE_PATH=\nCPLUS_INCLUDE_PATH=\n";
+  const std::string env_text = kNoCompilerVariables;
   MakeState first("hb/include", true, true);
   first.SetEnvironment(env_text);
   first.ForgetBeforeRun(step);  // the first run holds the directory from here on

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "harbour/harbour_sandbox.h"
 
@@ -207,6 +208,239 @@ TEST_F(HarbourMakeMode, AFailedLibrarySubProjectIsNotLinkedFromAnEarlierBuild) {
   EXPECT_NE(r.exit_code, 0);
   EXPECT_FALSE(box.Exists("out/libgreet.a"));
 }
+
+// What the compilers themselves say they read. Each case builds, changes
+// a file (or a variable) that only the compiler knows the step read, and
+// builds again: the program must show the change. No list file is ever
+// left in the object directory.
+class HarbourReadLists : public HarbourMakeMode {
+ protected:
+  void SetUp() override {
+    HarbourMakeMode::SetUp();
+    if (IsSkipped()) return;
+  }
+  void TearDown() override {
+    if (IsSkipped()) return;
+    for (const std::string& file : Files()) {
+      EXPECT_FALSE(EndsWith(file, ".d")) << file << " left behind";
+    }
+  }
+  void Project(const std::string& lines) const {
+    box.Write("app.wdprj", "makemode=on\nobjpath=obj\ngtlib=gtcgi\n" + lines);
+  }
+  // The log's entry line of the target, "" without one.
+  std::string LogLine(const std::string& target) const {
+    const std::string log = box.Read(Obj(".tolvex_log"));
+    // As the log writes it: Windows separators, a backslash doubled.
+    std::string name;
+    for (char c : Obj(target)) {
+#ifdef _WIN32
+      if (c == '/') {
+        name += "\\\\";
+        continue;
+      }
+#endif
+      name += c;
+    }
+    const std::string start = "\n" + name + "\t";
+    const std::size_t at = log.rfind(start);
+    if (at == std::string::npos) return "";
+    return log.substr(at + 1, log.find('\n', at + 1) - at - 1);
+  }
+};
+
+// A file only Harbour's list names: the module a DO runs and that of SET
+// PROCEDURE TO, both compiled into the caller's C file, a stream-included
+// file, and the -u+ header of prgflags. `make` gives the file for a value.
+struct HarbourListCase {
+  const char* name;
+  const char* prgflags;
+  std::string main_body;   // main.prg after CgiProgram's Main
+  const char* file;        // the file only the list names
+  std::string (*make)(const std::string& value);
+};
+
+class HarbourListed : public HarbourReadLists,
+                      public ::testing::WithParamInterface<HarbourListCase> {};
+
+TEST_P(HarbourListed, AnEditOfTheFileReachesTheProgram) {
+  const HarbourListCase& c = GetParam();
+  Project(std::string(*c.prgflags ? "prgflags=" : "") + c.prgflags + (*c.prgflags ? "\n" : "") +
+          "main.prg\n");
+  box.Write("main.prg", c.main_body);
+  box.Write(c.file, c.make("one"));
+  BuildApp();
+  EXPECT_EQ(RunProgram("main"), Printed({"one"}));
+  EXPECT_NE(LogLine("main.c").find("\t!\t"), std::string::npos) << LogLine("main.c");
+  WriteNewer(c.file, c.make("two"));
+  BuildApp();
+  EXPECT_EQ(RunProgram("main"), Printed({"two"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HarbourListed,
+    ::testing::Values(
+        HarbourListCase{"Do", "", CgiProgram("   DO sub\n"), "sub.prg",
+                        [](const std::string& v) {
+                          return "PROCEDURE sub()\n   ? \"" + v + "\"\nRETURN\n";
+                        }},
+        HarbourListCase{"SetProcedureTo", "",
+                        "SET PROCEDURE TO other\n" + CgiProgram("   ? OtherFn()\n"), "other.prg",
+                        [](const std::string& v) {
+                          return "FUNCTION OtherFn()\nRETURN \"" + v + "\"\n";
+                        }},
+        HarbourListCase{"StreamInclude", "",
+                        CgiProgram("   ? Msg()\n") +
+                            "FUNCTION Msg()\n#pragma __streaminclude \"msg.txt\" | RETURN %s\n",
+                        "msg.txt", [](const std::string& v) { return v; }},
+        HarbourListCase{"ForcedHeader", "-u+rules.ch", CgiProgram("   ? RULE\n"), "rules.ch",
+                        [](const std::string& v) { return "#define RULE \"" + v + "\"\n"; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Harbour's switches from the environment are part of what makes the C
+// file: another HARBOURCMD (or CLIPPERCMD, which Harbour reads when
+// HARBOURCMD is empty) is another build.
+TEST_F(HarbourReadLists, HarbourSwitchesFromTheEnvironmentReachTheProgram) {
+  WriteProject();
+  BuildApp();
+  EXPECT_EQ(RunProgram("main"), Printed({"1"}));
+  BuildApp({{"HARBOURCMD", "-dEXTRA"}});
+  EXPECT_EQ(RunProgram("main"), Printed({"1 extra"}));
+  BuildApp({{"CLIPPERCMD", ""}});
+  EXPECT_EQ(RunProgram("main"), Printed({"1"}));
+  BuildApp({{"CLIPPERCMD", "-dEXTRA"}});
+  EXPECT_EQ(RunProgram("main"), Printed({"1 extra"}));
+}
+
+// -clean removes the generated files and leaves no list behind, even one
+// a run that was cut off left.
+TEST_F(HarbourReadLists, CleanLeavesNoList) {
+  WriteProject();
+  BuildApp();
+  box.Write(Obj("main.d"), "obj/gcc/main.c: main.prg\n");
+  box.Write(Obj("main.o.d"), "main.o: obj/gcc/main.c\n");
+  RunResult r = Build({"app", "-clean"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_FALSE(box.Exists(Obj("main.d")));
+  EXPECT_FALSE(box.Exists(Obj("main.o.d")));
+  EXPECT_FALSE(box.Exists(Obj("main.c")));
+}
+
+#ifndef _WIN32
+// The lines of the text that start with `prefix`.
+std::vector<std::string> Lines(const std::string& text, const std::string& prefix) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+// gcc's list, through DEPENDENCIES_OUTPUT: the command keeps its bytes.
+// (Under Wine the MinGW tools are stand-ins that forward the arguments but
+// not the environment, so the C steps there keep the scanner.)
+class HarbourGccLists : public HarbourReadLists {
+ protected:
+  void SetUp() override {
+    HarbourReadLists::SetUp();
+    if (IsSkipped()) return;
+    box.Write("main.prg", CgiProgram("   ? CFGVALUE()\n"));
+  }
+  void CFile(const std::string& includes) const {
+    box.Write("cfg.c", "#include \"hbapi.h\"\n" + includes +
+                           "HB_FUNC( CFGVALUE ) { hb_retc( CFG_VALUE ); }\n");
+  }
+};
+
+TEST_F(HarbourGccLists, AHeaderForcedByIncludeInCflagsReachesTheProgram) {
+  Project("cflags=-include cfg.h\nmain.prg\ncfg.c\n");
+  CFile("");
+  box.Write("cfg.h", "#define CFG_VALUE \"forced 1\"\n");
+  RunResult first = BuildApp();
+  EXPECT_NE(first.output.find("> gcc -c -Wall "), std::string::npos) << first.output;
+  EXPECT_EQ(first.output.find("-MMD"), std::string::npos) << first.output;
+  EXPECT_EQ(RunProgram("main"), Printed({"forced 1"}));
+  EXPECT_NE(LogLine("cfg.o").find("\t!\t"), std::string::npos) << LogLine("cfg.o");
+  EXPECT_NE(LogLine("cfg.o").find(":cfg.h"), std::string::npos) << LogLine("cfg.o");
+  WriteNewer("cfg.h", "#define CFG_VALUE \"forced 2\"\n");
+  BuildApp();
+  EXPECT_EQ(RunProgram("main"), Printed({"forced 2"}));
+}
+
+TEST_F(HarbourGccLists, AHeaderFoundThroughCpathReachesTheProgram) {
+  Project("main.prg\ncfg.c\n");
+  CFile("#include \"cp.h\"\n");
+  box.Write("cpath/cp.h", "#define CFG_VALUE \"cpath 1\"\n");
+  const std::map<std::string, std::string> env = {{"CPATH", box.Path("cpath")}};
+  BuildApp(env);
+  EXPECT_EQ(RunProgram("main"), Printed({"cpath 1"}));
+  WriteNewer("cpath/cp.h", "#define CFG_VALUE \"cpath 2\"\n");
+  BuildApp(env);
+  EXPECT_EQ(RunProgram("main"), Printed({"cpath 2"}));
+}
+
+// A header named by a macro: the compiler's list names it, so a build
+// with nothing changed compiles nothing, and an edit of it still counts.
+TEST_F(HarbourGccLists, AnIncludeThroughAMacroIsLeftOutWhenNothingChanged) {
+  Project("main.prg\ncfg.c\n");
+  CFile("#define CFG_H \"cfg.h\"\n#include CFG_H\n");
+  box.Write("cfg.h", "#define CFG_VALUE \"macro 1\"\n");
+  BuildApp();
+  EXPECT_EQ(RunProgram("main"), Printed({"macro 1"}));
+  RunResult unchanged = BuildApp();
+  EXPECT_EQ(unchanged.output.find("*** cfg.c ***"), std::string::npos) << unchanged.output;
+  EXPECT_EQ(unchanged.output.find(kCompiledMain), std::string::npos) << unchanged.output;
+  WriteNewer("cfg.h", "#define CFG_VALUE \"macro 2\"\n");
+  RunResult changed = BuildApp();
+  EXPECT_NE(changed.output.find("*** cfg.c ***"), std::string::npos) << changed.output;
+  EXPECT_EQ(RunProgram("main"), Printed({"macro 2"}));
+}
+
+// -explain: one line before each step that runs, saying why.
+TEST_F(HarbourGccLists, ExplainSaysWhyEachStepRuns) {
+  Project("main.prg\ncfg.c\n");
+  CFile("#include \"cfg.h\"\n");
+  box.Write("cfg.h", "#define CFG_VALUE \"one\"\n");
+  RunResult plain = BuildApp();
+  EXPECT_EQ(plain.output.find("explain:"), std::string::npos) << plain.output;
+  RunResult again = Build({"app", "-explain"});
+  EXPECT_EQ(Lines(again.output, "explain:"),
+            (std::vector<std::string>{"explain: main: this step runs on every build"}))
+      << again.output;
+  WriteNewer("cfg.h", "#define CFG_VALUE \"two\"\n");
+  RunResult edited = Build({"app", "-explain"});
+  EXPECT_EQ(Lines(edited.output, "explain:"),
+            (std::vector<std::string>{"explain: " + Obj("cfg.o") + ": cfg.h changed",
+                                      "explain: main: this step runs on every build"}))
+      << edited.output;
+  // The line stands right before the step's title.
+  EXPECT_NE(edited.output.find("explain: " + Obj("cfg.o") + ": cfg.h changed\n*** cfg.c *** \n"),
+            std::string::npos)
+      << edited.output;
+  EXPECT_EQ(RunProgram("main"), Printed({"two"}));
+  box.Write("app.wdprj", box.Read("app.wdprj") + "cflags=-DOTHER\n");
+  RunResult flags = Build({"app", "-explain", "-jobs=2"});
+  EXPECT_EQ(Lines(flags.output, "explain:"),
+            (std::vector<std::string>{"explain: " + Obj("main.o") + ": the command changed",
+                                      "explain: " + Obj("cfg.o") + ": the command changed",
+                                      "explain: main: this step runs on every build"}))
+      << flags.output;
+  fs::remove_all(box.Path("obj"));
+  RunResult fresh = Build({"app", "-explain"});
+  EXPECT_EQ(Lines(fresh.output, "explain:"),
+            (std::vector<std::string>{"explain: " + Obj("main.c") + ": there is no target",
+                                      "explain: " + Obj("main.o") + ": there is no target",
+                                      "explain: " + Obj("cfg.o") + ": there is no target",
+                                      "explain: main: this step runs on every build"}))
+      << fresh.output;
+}
+#endif
 
 #ifndef _WIN32
 // Two real runs at once in one object directory. The first run's first C

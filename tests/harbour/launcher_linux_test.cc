@@ -278,6 +278,93 @@ TEST_F(Launcher, CcacheSharesItsCacheBetweenRunnersThroughRedis) {
   EXPECT_EQ(RunProgram("runner2/main"), Printed({SumUpTo(kParts)}));
 }
 
+// Make mode through a launcher: the compiler's list of what a C step read
+// comes from -MMD -MF on the command line (ccache compiles nothing while
+// DEPENDENCIES_OUTPUT is set), is logged, and is right after a ccache hit
+// too, which restores the list with the object. cfg.h is forced in by
+// cflags, so only the compiler's list names it.
+class LauncherMakeMode : public Launcher {
+ protected:
+  void WriteMakeProject() const {
+    box.Write("app.wdprj", "makemode=on\nobjpath=obj\ngtlib=gtcgi\ncflags=-include cfg.h\n"
+                           "main.prg\ncfg.c\n");
+    box.Write("main.prg", CgiProgram("   ? CFGVALUE()\n"));
+    box.Write("cfg.c", "#include \"hbapi.h\"\nHB_FUNC( CFGVALUE ) { hb_retc( CFG_VALUE ); }\n");
+  }
+  // cfg.h with this value, newer than anything built so far.
+  void WriteHeader(const std::string& value) const {
+    const std::string path = box.Path("cfg.h");
+    const auto before = fs::exists(path) ? fs::last_write_time(path) : fs::file_time_type::min();
+    box.Write("cfg.h", "#define CFG_VALUE \"" + value + "\"\n");
+    const auto built = box.Exists("obj/gcc/cfg.o") ? fs::last_write_time(box.Path("obj/gcc/cfg.o"))
+                                                   : fs::last_write_time(path);
+    fs::last_write_time(path, std::max(before, built) + std::chrono::seconds(2));
+  }
+  // The log's line of cfg.o: the compiler's list ("!"), cfg.h in it.
+  void ExpectListedHeader() const {
+    const std::string log = ReadIfThere(box.Path("obj/gcc/.tolvex_log"));
+    const std::size_t at = log.rfind("\nobj/gcc/cfg.o\t");
+    ASSERT_NE(at, std::string::npos) << log;
+    const std::string line = log.substr(at + 1, log.find('\n', at + 1) - at - 1);
+    EXPECT_NE(line.find("\t!\t"), std::string::npos) << line;
+    EXPECT_NE(line.find(":cfg.h\t"), std::string::npos) << line;
+  }
+  void ExpectNoListLeft() const {
+    for (const auto& entry : fs::recursive_directory_iterator(box.dir())) {
+      EXPECT_NE(entry.path().extension().string(), ".d") << entry.path();
+    }
+  }
+  RunResult BuildApp(const std::map<std::string, std::string>& env) const {
+    RunResult r = Build({"app"}, "", env);
+    EXPECT_TRUE(EndsWith(r.output, Succeeded("main"))) << r.output;
+    return r;
+  }
+};
+
+TEST_F(LauncherMakeMode, CcacheGivesTheListOnAMissAndOnAHit) {
+  WriteIni("launcher=ccache\n");
+  WriteMakeProject();
+  WriteHeader("one");
+  RunResult cold = BuildApp(CcacheEnvironment());
+  EXPECT_NE(cold.output.find("> ccache gcc -c -Wall -include cfg.h -I"), std::string::npos)
+      << cold.output;
+  EXPECT_NE(cold.output.find(" -MMD -MF obj/gcc/cfg.o.d\n"), std::string::npos) << cold.output;
+  EXPECT_EQ(RunProgram("main"), Printed({"one"}));
+  ExpectListedHeader();
+  WriteHeader("two");
+  BuildApp(CcacheEnvironment());
+  EXPECT_EQ(RunProgram("main"), Printed({"two"}));
+  const int misses = CcacheFigure("cache_miss");
+  // Everything made again: ccache serves the C compiles, with their lists.
+  fs::remove_all(box.Path("obj"));
+  BuildApp(CcacheEnvironment());
+  EXPECT_EQ(CcacheFigure("cache_miss"), misses) << "served from the cache";
+  EXPECT_EQ(RunProgram("main"), Printed({"two"}));
+  ExpectListedHeader();
+  WriteHeader("three");
+  BuildApp(CcacheEnvironment());
+  EXPECT_EQ(RunProgram("main"), Printed({"three"}));
+  ExpectNoListLeft();
+}
+
+TEST_F(LauncherMakeMode, DistccGivesTheList) {
+  StartDaemons();
+  WriteIni("launcher=distcc\n");
+  WriteMakeProject();
+  WriteHeader("one");
+  RunResult first = BuildApp(DistccEnvironment());
+  EXPECT_NE(first.output.find(" -MMD -MF obj/gcc/cfg.o.d\n"), std::string::npos) << first.output;
+  EXPECT_EQ(RunProgram("main"), Printed({"one"}));
+  ExpectListedHeader();
+  WriteHeader("two");
+  BuildApp(DistccEnvironment());
+  EXPECT_EQ(RunProgram("main"), Printed({"two"}));
+  std::size_t compiled = 0;
+  for (const auto& daemon : daemons_) compiled += Count(daemon->Log(), " COMPILE_OK ");
+  EXPECT_EQ(compiled, 4u) << "both C steps of both builds";
+  ExpectNoListLeft();
+}
+
 }  // namespace
 }  // namespace tolvex::testing
 

@@ -1,0 +1,29 @@
+// The lists compilers write of the files a compile read: gcc's make rule
+// (DEPENDENCIES_OUTPUT, -MMD -MF) and Harbour's -gd line. The rule's target
+// is left out: gcc and its launchers spell it differently (distcc names the
+// object without its directory), and the step knows its own.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolvex {
+
+// The prerequisites of the first rule of a make rule's text, with gcc's
+// escapes undone ("\ " a blank, "\#" '#', "$$" '$'; other backslashes, as in
+// Windows paths, stay) and lines continued by a backslash joined. nullopt
+// when the text holds no whole rule (a file cut short, or not a rule).
+std::optional<std::vector<std::string>> ParseMakeRule(std::string_view text);
+
+// The files of Harbour's "<target>: <file> <file>..." line. Harbour escapes
+// nothing, so a blank may be inside a name: words are joined, blank by
+// blank, until they name a file that `exists`. nullopt when the text is no
+// such line, or a name is left that names no file (the list is then not
+// trusted).
+std::optional<std::vector<std::string>> ParseHarbourList(
+    std::string_view text, const std::function<bool(const std::string&)>& exists);
+
+}  // namespace tolvex
