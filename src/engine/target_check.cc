@@ -1,6 +1,7 @@
 #include "engine/target_check.h"
 
-#include <map>
+#include <string_view>
+#include <unordered_map>
 
 #include "config/context.h"
 #include "engine/output_file.h"
@@ -14,6 +15,21 @@ namespace tolvex {
 namespace {
 
 constexpr const char kTitle[] = "Project error";
+
+// True when the name has nothing for FileIdentity to resolve: no "." or
+// ".." component, no doubled separator, no trailing separator.
+bool IsPlainName(std::string_view name, char sep) {
+  if (name.empty() || name.back() == sep) return false;
+  for (std::size_t at = name.find(sep); at != std::string_view::npos; at = name.find(sep, at + 1)) {
+    const std::string_view rest = name.substr(at + 1);
+    if (rest.empty() || rest.front() == sep) return false;
+    if (rest.front() == '.') {
+      const std::string_view dots = rest.substr(0, rest.find(sep));
+      if (dots == "." || dots == "..") return false;
+    }
+  }
+  return true;
+}
 
 bool IsRooted(const Platform& platform, const std::string& path) {
   return IsAbsolutePath(path, platform.lUnix) || (!platform.lUnix && path.size() > 1 &&
@@ -47,14 +63,14 @@ bool CheckProject(Context& ctx, const WdProject& project) {
   if (HasUnknownExtension(project)) return true;
   const Platform& platform = ctx.platform();
   const std::string current = CURRPATH();
-  std::map<std::string, const FileEntry*> sources;
+  std::unordered_map<std::string, const FileEntry*> sources;
   for (const FileEntry& entry : project.aFiles) {
     sources.emplace(FileIdentity(platform, entry.path, &current), &entry);
   }
   const std::string obj_dir = ObjectDirectoryName(ctx, project);
   // Each target with the source that makes it. A source listed twice makes
   // its files twice, over nothing of the user's: that stays as it is.
-  std::map<std::string, std::pair<std::string, const FileEntry*>> made;
+  std::unordered_map<std::string, std::pair<std::string, const FileEntry*>> made;
   for (const FileEntry& entry : project.aFiles) {
     const std::string source_id = FileIdentity(platform, entry.path, &current);
     for (const std::string& target : TargetsOf(ctx, project, obj_dir, entry.path)) {
@@ -99,6 +115,8 @@ std::string FileIdentity(const Platform& platform, const std::string& path,
   const char sep = platform.cSep;
   std::string full = IsRooted(platform, path) ? path : (current ? *current : CURRPATH()) + path;
   full = PS(full, platform);
+  // Most names are already what the loop below would make of them.
+  if (IsPlainName(full, sep)) return platform.lUnix ? full : Lower(full);
   std::vector<std::string> parts;
   for (const std::string& part : Split(full, sep)) {
     // Empty parts only lead a root ("/", "\\server").

@@ -94,6 +94,14 @@ TEST(FileIdentity, TheSameFileWhateverWayItIsWritten) {
   EXPECT_EQ(FileIdentity(windows, "C:\\Src\\..\\U.OBJ"), "c:\\u.obj");
   EXPECT_EQ(FileIdentity(windows, "c:/u.obj"), "c:\\u.obj");
   EXPECT_EQ(FileIdentity(windows, "\\\\server\\share\\u.obj"), "\\\\server\\share\\u.obj");
+  // Names with nothing to resolve come back as they are; dots that are
+  // part of a name are not components.
+  const std::pair<const char*, const char*> names[] = {
+      {"/a/b/", "/a/b"},          {"/a/.hidden", "/a/.hidden"}, {"/a/...", "/a/..."},
+      {"/a/..b/c", "/a/..b/c"},   {"/a/b/..", "/a"},            {"/a/b/.", "/a/b"},
+      {"/a//b", "/a/b"},          {"/", "/"},                    {"/x.c", "/x.c"},
+  };
+  for (const auto& [name, identity] : names) EXPECT_EQ(FileIdentity(unix_rules, name), identity) << name;
 }
 
 class WindowsTargetCheckTest : public BuildTest {};
