@@ -44,15 +44,15 @@ Builder::Builder(RunState& run, CommandRunner& runner, MakeState& make, Disk& di
 
 Outcome Builder::Build(std::vector<Step> steps, std::vector<std::string>& erase) {
   entries_.clear();
-  entries_.reserve(steps.size());  // a running step's place never moves
+  steps_ = std::move(steps);  // a running step's place never moves
+  entries_.reserve(steps_.size());
   // One job starts each step once every step before it is reported: only
   // several need to know which earlier steps a step waits for.
   std::optional<StepOrder> order;
   if (options_.jobs > 1) order.emplace(!run_.platform().lUnix);
-  for (Step& step : steps) {
-    Entry& entry = entries_.emplace_back();
+  for (Step& step : steps_) {
+    Entry& entry = entries_.emplace_back(step);
     entry.after = order ? order->Add(step, entries_.size() - 1) : entries_.size() - 1;
-    entry.step = std::move(step);
   }
   erase_ = &erase;
   start_time_ = BuildStartTime();

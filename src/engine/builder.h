@@ -56,7 +56,8 @@ class Builder {
  private:
   enum class State { kWaiting, kRunning, kEnded, kLeftOut, kDone };
   struct Entry {
-    Step step;
+    explicit Entry(Step& step_in) : step(step_in) {}
+    Step& step;  // in steps_, which holds the plan's steps in place
     State state = State::kWaiting;
     std::size_t after = 0;  // may start once the steps before it are reported
     StepResult result;
@@ -92,6 +93,7 @@ class Builder {
   StatusLine status_;
 
   // The current project's.
+  std::vector<Step> steps_;
   std::vector<Entry> entries_;
   std::vector<std::string>* erase_ = nullptr;
   os::TimeMs start_time_ = 0;  // the link's output must be newer than this

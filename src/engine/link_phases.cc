@@ -208,7 +208,7 @@ void ManifestPhase(Planner& run) {
   if (mingw) script = ReplaceAll(script, "\\", "/");
   const std::string compiled = mingw ? "wendix_xp.o" : "wendix_xp.res";
   Step step = ResourceStep(run, kManifestScript, kManifestOut, compiled);
-  step.write_before = FileToWrite{kManifestScript, script};
+  step.write_before = std::make_shared<const FileToWrite>(FileToWrite{kManifestScript, script});
   step.temporary = {kManifestScript, compiled};
   run.Add(std::move(step));
   run.res += compiled;
@@ -243,8 +243,8 @@ void LinkPhase(Planner& run) {
   if (std::optional<std::string> text = ResponseFileText(run, library)) {
     const std::string file = ResponseFileName(run, out);
     const std::string objs = " @" + run.Word(file);
-    step.long_form = ResponseFileForm{
-        file, *text, library ? LibrarianCommand(run, out, objs) : LinkerCommand(run, out, objs)};
+    step.long_form = std::make_shared<const ResponseFileForm>(ResponseFileForm{
+        file, *text, library ? LibrarianCommand(run, out, objs) : LinkerCommand(run, out, objs)});
   }
   step.inputs = run.objects;
   step.inputs.insert(step.inputs.end(), run.resources.begin(), run.resources.end());
@@ -254,7 +254,7 @@ void LinkPhase(Planner& run) {
   // so that no member of it stays; the Borland linker's side files go at
   // the end.
   if (library) step.remove_when_reached = {out};
-  if (!library) step.link_clues = ProgramLinkClues(run);
+  if (!library) step.link_clues = std::make_shared<const LinkClues>(ProgramLinkClues(run));
   if (!library && run.IsFamily("bcc")) {
     step.erase_when_reached = {ReplaceExtension(out, "tds"), ReplaceExtension(out, "map")};
   }

@@ -62,6 +62,13 @@ ProjectPlan PlanProject(const Context& ctx, RunState& messages, const WdProject&
   if (!IsEmpty(out_path)) plan.directories.push_back(out_path);
   planner.comp_dir = tools.comp_dir;
   planner.hrb_lib_dir = tools.hrb_lib_dir;
+  // Each .prg makes two steps, any other entry at most one; the manifest
+  // and the link one each: the steps never move once planned.
+  std::size_t harbour_sources = 0;
+  for (const FileEntry& entry : project.aFiles) {
+    if (Lower(FileExtension(entry.path)) == ".prg") ++harbour_sources;
+  }
+  plan.steps.reserve(project.aFiles.size() + harbour_sources + 2);
   HarbourPhase(planner);
   CPhase(planner);
   ManifestPhase(planner);

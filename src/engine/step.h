@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -59,6 +60,9 @@ enum class ReadListFormat {
   kMake,     // gcc's: a make rule, blanks and '#' escaped
 };
 
+// The parts only one or two steps of a plan have (a file written first, the
+// response-file form, the link's clues) are shared, so that a plan of
+// thousands of compiles stays small.
 struct Step {
   StepKind kind = StepKind::kCompile;
   std::string title;                 // shown above the command; "" for none
@@ -88,7 +92,7 @@ struct Step {
   // Once the step is reached and not left out, before its command runs or
   // goes into the script: this file is written, these files go, and these
   // go on the erase list.
-  std::optional<FileToWrite> write_before;
+  std::shared_ptr<const FileToWrite> write_before;
   std::vector<std::string> remove_when_reached;
   std::vector<std::string> erase_when_reached;
   // The target is an intermediate file: once made or found up to date, it
@@ -103,10 +107,10 @@ struct Step {
   // compiler is asked for that list without changing the command).
   os::ChildEnvironment env;
   // Used in place of `command` when that is too long to start.
-  std::optional<ResponseFileForm> long_form;
+  std::shared_ptr<const ResponseFileForm> long_form;
   // A program's link: what explains its failure in Harbour's terms (the
   // functions missing or defined twice, the library that holds one).
-  std::optional<LinkClues> link_clues;
+  std::shared_ptr<const LinkClues> link_clues;
   // Files the step makes for the build only, erased at its end once the
   // step has run; a build script keeps them, since its commands need them.
   std::vector<std::string> temporary;
