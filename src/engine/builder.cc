@@ -218,10 +218,7 @@ void Builder::Report(Entry& entry, const StepResult* result) {
     if (result->started) Progress(result->output);
     // The one reason the system gives that is known here: say it.
     if (!result->started) {
-      if (std::optional<std::string> why =
-              TooLong(step.command)) {
-        Progress(*why);
-      }
+      if (std::optional<std::string> why = TooLong(step.command)) Progress(*why);
       if (!result->ran_out.empty()) Progress(result->ran_out);
     }
     bool good = Judge(step, *result, true);
