@@ -135,7 +135,7 @@ TEST(CommandLine, HelpFromTolvexOptionsIsAWrongOption) {
 #ifndef _WIN32
 // On a terminal the last line is ended at exit, where it was left open, so
 // that the prompt starts a line of its own; through a pipe (every other
-// test) the bytes are the specified ones.
+// test) the bytes stay exactly as they are.
 TEST_F(CommandLineTest, OnATerminalTheLastLineIsEnded) {
   StartOptions terminal;
   terminal.terminal = true;
