@@ -36,6 +36,8 @@ std::string Escape(std::string_view text) {
 }
 
 std::optional<std::string> Unescape(std::string_view text) {
+  // Most fields hold no escape at all: one copy, not a byte at a time.
+  if (text.find('\\') == std::string_view::npos) return std::string(text);
   std::string plain;
   plain.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -57,6 +59,17 @@ std::optional<std::string> Unescape(std::string_view text) {
 
 template <typename Number>
 std::optional<Number> ParseNumber(std::string_view text, int base = 10) {
+  // A log holds five stamps a line: plain decimal digits, too few to
+  // overflow, are read here; anything else as from_chars reads it.
+  if (base == 10 && !text.empty() && text.size() < 19) {
+    std::uint64_t value = 0;
+    bool digits = true;
+    for (char c : text) {
+      digits = digits && c >= '0' && c <= '9';
+      value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (digits) return static_cast<Number>(value);
+  }
   Number number = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number, base);
   if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
@@ -126,20 +139,22 @@ std::optional<CommandLog::Entry> ParseEntry(const std::vector<std::string_view>&
     entry.source = ParseStamp(fields[4]);
     if (!entry.source) return std::nullopt;
   }
+  // At most one input per field: one allocation, not one per doubling.
+  if (fields.size() > 5 && fields[5] == "!") entry.headers.reserve(fields.size() - 6);
   for (std::size_t i = 5; i < fields.size(); ++i) {
     if (!ParseInput(fields[i], entry)) return std::nullopt;
   }
   return entry;
 }
 
-std::vector<std::string_view> Fields(std::string_view line) {
-  std::vector<std::string_view> fields;
+// The line's fields into `fields`, whose room is kept from line to line.
+void SplitFields(std::string_view line, std::vector<std::string_view>& fields) {
+  fields.clear();
   std::size_t start = 0;
   for (std::size_t tab; (tab = line.find('\t', start)) != std::string_view::npos; start = tab + 1) {
     fields.push_back(line.substr(start, tab - start));
   }
   fields.push_back(line.substr(start));
-  return fields;
 }
 
 }  // namespace
@@ -151,14 +166,17 @@ bool CommandLog::Parse(std::string_view text) {
   if (first_end == std::string_view::npos || text.substr(0, first_end) != kFirstLine) return false;
   // A last line without its line end may have been cut short: left out.
   std::size_t start = first_end + 1;
+  entries_.reserve(static_cast<std::size_t>(
+      std::count(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), '\n')));
+  std::vector<std::string_view> fields;
   for (std::size_t end; (end = text.find('\n', start)) != std::string_view::npos;
        start = end + 1) {
-    const std::vector<std::string_view> fields = Fields(text.substr(start, end - start));
+    SplitFields(text.substr(start, end - start), fields);
     std::optional<std::string> target = Unescape(fields[0]);
     if (!target || target->empty()) continue;
     ++lines_read_;
     if (std::optional<Entry> entry = ParseEntry(fields)) {
-      entries_[std::move(*target)] = std::move(*entry);
+      entries_.insert_or_assign(std::move(*target), std::move(*entry));
     } else {
       entries_.erase(*target);
     }

@@ -146,11 +146,14 @@ void CPhase(Planner& run) {
   const std::string& obj_ext = run.comp.cObjExt;
   const std::string launcher = LauncherPrefix(run);
   const std::string prepared = CompileTemplate(run);
-  for (const FileEntry& entry : run.c_entries) {
+  // The C phase's entries are the project's, by the same index.
+  for (std::size_t i = 0; i < run.c_entries.size(); ++i) {
+    const FileEntry& entry = run.c_entries[i];
     const std::string source = PS(entry.path, run.ctx.platform());
     const std::string ext = Lower(FileExtension(source));
     if (ext == obj_ext) {
       run.objects.push_back(source);  // a ready object file: linked, never deleted
+      run.object_sources.push_back(source);
       continue;
     }
     if (ext != ".c" && ext != ".cpp") continue;
@@ -170,6 +173,7 @@ void CPhase(Planner& run) {
     }
     run.Add(std::move(step));
     run.objects.push_back(target);
+    run.object_sources.push_back(PS(run.project.aFiles[i].path, run.ctx.platform()));
   }
 }
 

@@ -1,12 +1,16 @@
 #include "engine/disk.h"
 
+#include <algorithm>
+
 #include "util/paths.h"
 
 namespace tolvex {
 
 std::optional<os::FileStamp> RealDisk::TargetStamp(const std::string& name) {
   // FileExists matches wildcards too; a plain name needs one look.
-  if (name.find_first_of("*?") == std::string::npos) return os::FileStampOf(name);
+  if (std::none_of(name.begin(), name.end(), [](char c) { return c == '*' || c == '?'; })) {
+    return os::FileStampOf(name);
+  }
   if (!os::FileExists(name)) return std::nullopt;
   return os::StampOf(name);
 }

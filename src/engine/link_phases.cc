@@ -1,7 +1,5 @@
 #include "engine/link_phases.h"
 
-#include <unordered_map>
-
 #include "engine/planner.h"
 #include "engine/output_file.h"
 #include "engine/response_file.h"
@@ -148,29 +146,6 @@ std::string LinkerCommand(const Planner& run, const std::string& out, const std:
                                          {"{res}", run.res}});
 }
 
-// The object each compile of the plan made, with the project source it
-// came from: a .prg's C file is followed back to the .prg.
-std::vector<std::pair<std::string, std::string>> ObjectSources(const Planner& run) {
-  std::unordered_map<std::string, const std::string*> made_from;  // target -> source
-  for (const Step& step : run.plan.steps) {
-    if (!step.outputs.empty() && !step.inputs.empty()) {
-      made_from.emplace(step.outputs.front(), &step.inputs.front());
-    }
-  }
-  std::vector<std::pair<std::string, std::string>> pairs;
-  pairs.reserve(run.objects.size());
-  for (const std::string& object : run.objects) {
-    const std::string* source = &object;
-    for (int hops = 0; hops < 4; ++hops) {
-      auto found = made_from.find(*source);
-      if (found == made_from.end()) break;
-      source = found->second;
-    }
-    pairs.emplace_back(object, *source);
-  }
-  return pairs;
-}
-
 // What explains a failed link of this program: the directories the link
 // takes libraries from, in its order, and the source of each object.
 LinkClues ProgramLinkClues(const Planner& run) {
@@ -184,7 +159,10 @@ LinkClues ProgramLinkClues(const Planner& run) {
   clues.library_prefix = lib_files ? "" : "lib";
   clues.library_suffix = lib_files ? ".lib" : ".a";
   clues.linked = LibraryNames(run);
-  clues.objects = ObjectSources(run);
+  clues.objects.reserve(run.objects.size());
+  for (std::size_t i = 0; i < run.objects.size(); ++i) {
+    clues.objects.emplace_back(run.objects[i], run.object_sources[i]);
+  }
   clues.separator = run.ctx.platform().cSep;
   clues.fold_case = !run.ctx.platform().lUnix;
   return clues;

@@ -57,8 +57,7 @@ bool MakeState::LogSaysUpToDate(const Step& step, const os::FileStamp& target_st
   }
   std::lock_guard<std::mutex> lock(mutex_);
   bool waited = false;
-  const CommandLog::Entry* entry =
-      LogFor(CommandLogFile(target), true, &waited)->log.Find(target);
+  const CommandLog::Entry* entry = LogOfTarget(target, &waited)->log.Find(target);
   if (!entry) return differs("no log entry");
   if (entry->command != step.command) return differs("the command changed");
   if (entry->environment != environment_) return differs("the compiler's environment changed");
@@ -169,6 +168,8 @@ void MakeState::Save() {
     if (!log->valid || log->lines <= kLinesBeforeCompaction || log->lines <= 3 * live) continue;
     if (!os::ReplaceFileContent(file, log->log.Serialize())) os::RemoveFile(file);
   }
+  last_log_ = nullptr;
+  last_log_dir_.clear();
   logs_.clear();  // the locks go with them
   held_.clear();
   pending_.clear();
@@ -219,6 +220,14 @@ MakeState::LogFile* MakeState::LogFor(const std::string& file, bool create, bool
     log->lines = log->log.lines_read();
   }
   return logs_.emplace(file, std::move(log)).first->second.get();
+}
+
+MakeState::LogFile* MakeState::LogOfTarget(const std::string& target, bool* waited) {
+  const std::string_view dir = DirectoryPart(target);
+  if (last_log_ && dir == last_log_dir_) return last_log_;
+  last_log_ = LogFor(CommandLogFile(target), true, waited);
+  last_log_dir_ = dir;
+  return last_log_;
 }
 
 // A log that cannot say what this run did must not speak for its targets.

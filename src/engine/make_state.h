@@ -86,6 +86,10 @@ class MakeState {
   // The log of that file, locked; nullptr when `create` is false and there
   // is no log. `waited` is set when another run held the lock first.
   LogFile* LogFor(const std::string& file, bool create, bool* waited = nullptr);
+  // LogFor(CommandLogFile(target), true): the log of the directory asked for
+  // last is kept at hand, since a build asks for one directory's thousands
+  // of times.
+  LogFile* LogOfTarget(const std::string& target, bool* waited);
   void Append(const std::string& file, LogFile& log, const std::string& line);
   // Takes the lock of the directory `dir` (empty or ending in a separator);
   // true when another run held it and this one waited, saying so once.
@@ -100,6 +104,8 @@ class MakeState {
   std::function<void(std::string_view)> notice_;
   bool told_waiting_ = false;
   std::unordered_map<std::string, std::unique_ptr<LogFile>> logs_;  // by file name
+  std::string last_log_dir_;
+  LogFile* last_log_ = nullptr;
   // -clean's, by directory.
   std::vector<std::pair<std::string, std::unique_ptr<os::FileLock>>> held_;
 

@@ -131,7 +131,14 @@ std::string Planner::ObjectList(std::string_view before_each) const {
 }
 
 std::string FillTemplate(std::string text, const Replacements& replacements) {
-  for (const auto& [placeholder, value] : replacements) text = ReplaceAll(text, placeholder, value);
+  // In place, as ReplaceAll would: left to right, never inside what was put in.
+  for (const auto& [placeholder, value] : replacements) {
+    if (placeholder.empty()) continue;
+    for (std::size_t at = text.find(placeholder); at != std::string::npos;
+         at = text.find(placeholder, at + value.size())) {
+      text.replace(at, placeholder.size(), value);
+    }
+  }
   return text;
 }
 

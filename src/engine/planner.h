@@ -32,6 +32,9 @@ struct Planner {
   // place of the .prg, without its Harbour flags.
   FileList c_entries;
   std::vector<std::string> objects;  // in link order; "{objs}" is ObjectList()
+  // The project source of each object, by the same index: a .prg's for the
+  // object of its generated C file.
+  std::vector<std::string> object_sources;
   std::string res;           // compiled resources: "{res}"
   std::vector<std::string> resources;  // the same files, one by one
 

@@ -36,17 +36,6 @@ bool IsRooted(const Platform& platform, const std::string& path) {
                                                   path[1] == ':');
 }
 
-// The files one entry makes, in build order.
-std::vector<std::string> TargetsOf(const Context& ctx, const WdProject& project,
-                                   const std::string& obj_dir, const std::string& path) {
-  const std::string ext = Lower(FileExtension(path));
-  const std::string name = obj_dir + FileName(PS(path, ctx.platform()));
-  const std::string& obj_ext = project.oComp->cObjExt;
-  if (ext == ".prg") return {name + ".c", name + obj_ext};
-  if (ext == ".c" || ext == ".cpp") return {name + obj_ext};
-  return {};
-}
-
 bool Refuse(Context& ctx, const std::string& text) {
   MSGSTOP(ctx, text, kTitle);
   return false;
@@ -59,41 +48,85 @@ bool HasUnknownExtension(const WdProject& project) {
   return false;
 }
 
+// A name's last component as FileIdentity ends it: two files can be one
+// only where these are equal.
+std::string LastComponent(const Platform& platform, const std::string& path) {
+  const std::string name = PS(path, platform);
+  const std::size_t sep = name.rfind(platform.cSep);
+  const std::string last = sep == std::string::npos ? name : name.substr(sep + 1);
+  return platform.lUnix ? last : Lower(last);
+}
+
+bool EndsWithName(const std::string& name, const std::string& end) {
+  return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+}
+
+// Refuses a project where a file one entry makes is a listed source, is
+// made by another entry too, or is the output. Every target lies in the
+// object directory, so two targets are one file when their names are, and
+// only a source whose last component is a target's or the output's needs
+// its full identity: a project of thousands of C files computes none.
 bool CheckProject(Context& ctx, const WdProject& project) {
-  if (HasUnknownExtension(project)) return true;
+  if (project.aFiles.empty() || HasUnknownExtension(project)) return true;
   const Platform& platform = ctx.platform();
   const std::string current = CURRPATH();
-  std::unordered_map<std::string, const FileEntry*> sources;
-  for (const FileEntry& entry : project.aFiles) {
-    sources.emplace(FileIdentity(platform, entry.path, &current), &entry);
-  }
   const std::string obj_dir = ObjectDirectoryName(ctx, project);
-  // Each target with the source that makes it. A source listed twice makes
-  // its files twice, over nothing of the user's: that stays as it is.
-  std::unordered_map<std::string, std::pair<std::string, const FileEntry*>> made;
+  const std::string& obj_ext = project.oComp->cObjExt;
+  const std::string out = OutputFile(ctx, project);
+  const std::string out_name = LastComponent(platform, out);
+  bool has_prg = false;
   for (const FileEntry& entry : project.aFiles) {
-    const std::string source_id = FileIdentity(platform, entry.path, &current);
-    for (const std::string& target : TargetsOf(ctx, project, obj_dir, entry.path)) {
-      const std::string id = FileIdentity(platform, target, &current);
-      if (auto source = sources.find(id); source != sources.end()) {
-        return Refuse(ctx, entry.path + " would make " + target +
-                               ", which is the listed source " + source->second->path);
+    if (Lower(FileExtension(entry.path)) == ".prg") has_prg = true;
+  }
+  const std::string c_name = ".c";
+  const std::string obj_name = platform.lUnix ? obj_ext : Lower(obj_ext);
+  std::unordered_map<std::string, const FileEntry*> sources;  // by identity
+  for (const FileEntry& entry : project.aFiles) {
+    const std::string name = LastComponent(platform, entry.path);
+    if (EndsWithName(name, obj_name) || (has_prg && EndsWithName(name, c_name)) ||
+        name == out_name) {
+      sources.emplace(FileIdentity(platform, entry.path, &current), &entry);
+    }
+  }
+  // Each target, by its name in the object directory, with the entry that
+  // makes it. A source listed twice makes its files twice, over nothing of
+  // the user's: that stays as it is.
+  std::unordered_map<std::string, const FileEntry*> made;
+  for (const FileEntry& entry : project.aFiles) {
+    const std::string ext = Lower(FileExtension(entry.path));
+    const std::string name = FileName(PS(entry.path, platform));
+    std::vector<std::string> target_names;
+    if (ext == ".prg") target_names = {name + ".c", name + obj_ext};
+    if (ext == ".c" || ext == ".cpp") target_names = {name + obj_ext};
+    for (const std::string& target_name : target_names) {
+      const std::string target = obj_dir + target_name;
+      if (!sources.empty()) {
+        const std::string id = FileIdentity(platform, target, &current);
+        if (auto source = sources.find(id); source != sources.end()) {
+          return Refuse(ctx, entry.path + " would make " + target +
+                                 ", which is the listed source " + source->second->path);
+        }
       }
-      auto [at, added] = made.emplace(id, std::make_pair(source_id, &entry));
-      if (!added && at->second.first != source_id) {
-        const std::string& first = at->second.second->path;
-        return Refuse(ctx, first + " and " + entry.path + " would both make " + target);
+      auto [at, added] =
+          made.emplace(platform.lUnix ? target_name : Lower(target_name), &entry);
+      if (!added && FileIdentity(platform, at->second->path, &current) !=
+                        FileIdentity(platform, entry.path, &current)) {
+        return Refuse(ctx, at->second->path + " and " + entry.path + " would both make " + target);
       }
     }
   }
-  if (project.aFiles.empty()) return true;
-  const std::string out = OutputFile(ctx, project);
   const std::string out_id = FileIdentity(platform, out, &current);
   if (auto source = sources.find(out_id); source != sources.end()) {
     return Refuse(ctx, "The output " + out + " would be the listed source " + source->second->path);
   }
-  if (auto other = made.find(out_id); other != made.end()) {
-    return Refuse(ctx, other->second.second->path + " and the output would both make " + out);
+  // The object directory's identity, from a plain name in it.
+  std::string obj_dir_id = FileIdentity(platform, obj_dir + "x", &current);
+  obj_dir_id.pop_back();
+  if (out_id.size() > obj_dir_id.size() && out_id.compare(0, obj_dir_id.size(), obj_dir_id) == 0 &&
+      out_id.find(platform.cSep, obj_dir_id.size()) == std::string::npos) {
+    if (auto other = made.find(out_id.substr(obj_dir_id.size())); other != made.end()) {
+      return Refuse(ctx, other->second->path + " and the output would both make " + out);
+    }
   }
   return true;
 }

@@ -1,5 +1,7 @@
 #include "os/command_words.h"
 
+#include <algorithm>
+
 namespace tolvex {
 
 namespace {
@@ -92,7 +94,13 @@ std::vector<CommandWord> ParseCommandWords(std::string_view line) {
       } else if (c == '`') {
         word.pieces.push_back({WordPiece::kCommand, std::string(TakeUntil(line, pos, '`'))});
       } else {
-        AddText(word, std::string_view(&c, 1));
+        // The plain characters up to the next blank or quote, at once.
+        const std::size_t start = pos - 1;
+        while (pos < line.size() && !IsBlank(line[pos]) && line[pos] != '"' && line[pos] != '\'' &&
+               line[pos] != '`') {
+          ++pos;
+        }
+        AddText(word, line.substr(start, pos - start));
       }
     }
     words.push_back(std::move(word));
@@ -170,9 +178,10 @@ std::vector<std::string> SplitWindowsCommandLine(std::string_view line) {
 }
 
 std::string QuoteWord(std::string_view text) {
-  if (!text.empty() && text.find_first_of(" \t\r\n'\"`") == std::string_view::npos) {
-    return std::string(text);
-  }
+  const bool plain = std::none_of(text.begin(), text.end(), [](char c) {
+    return IsBlank(c) || c == '\'' || c == '"' || c == '`';
+  });
+  if (!text.empty() && plain) return std::string(text);
   std::string quoted = "'";
   for (char c : text) {
     if (c == '\'') {

@@ -1,4 +1,5 @@
 // The file layer, places, environment, clock and console on POSIX systems.
+#include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <limits.h>
@@ -14,7 +15,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <limits>
 #include <system_error>
 
@@ -30,7 +30,7 @@ bool IsRegularFile(const std::string& path) {
 }
 
 bool HasWildcard(std::string_view text) {
-  return text.find_first_of("*?") != std::string_view::npos;
+  return std::any_of(text.begin(), text.end(), [](char c) { return c == '*' || c == '?'; });
 }
 
 // A mask split into the directory to read ("" for the current one, else
@@ -58,19 +58,26 @@ std::string FnmatchPattern(std::string_view pattern) {
 
 // Regular files of `mask` (dot files only when the pattern starts with ".",
 // as the shell does), in byte order.
+// The regular files of the directory (a link counts as what it leads to)
+// whose names match, sorted. readdir's file type spares a stat of each
+// name, where the file system gives it.
 std::vector<std::string> MatchingFiles(const Mask& mask) {
   const std::string pattern = FnmatchPattern(mask.pattern.empty() ? "*" : mask.pattern);
+  const std::string dir = mask.dir.empty() ? "." : mask.dir;
   std::vector<std::string> names;
-  std::error_code error;
-  std::filesystem::directory_iterator it(mask.dir.empty() ? "." : mask.dir, error);
-  for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
-    std::string name = it->path().filename().string();
-    std::error_code not_regular;
-    if (::fnmatch(pattern.c_str(), name.c_str(), FNM_PERIOD) == 0 &&
-        it->is_regular_file(not_regular)) {
-      names.push_back(std::move(name));
+  DIR* listing = ::opendir(dir.c_str());
+  if (!listing) return names;
+  while (const struct dirent* item = ::readdir(listing)) {
+    if (::fnmatch(pattern.c_str(), item->d_name, FNM_PERIOD) != 0) continue;
+    bool regular = item->d_type == DT_REG;
+    if (item->d_type == DT_LNK || item->d_type == DT_UNKNOWN) {
+      struct stat info;
+      const std::string path = dir + "/" + item->d_name;
+      regular = ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
     }
+    if (regular) names.emplace_back(item->d_name);
   }
+  ::closedir(listing);
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -11,9 +11,13 @@ constexpr char kCtrlZ = '\x1A';
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 // Index just past the directory part: after the last "\", "/" or ":".
+// A plain loop: find_last_of searches its set once per character.
 std::size_t NameStart(std::string_view name) {
-  std::size_t last = name.find_last_of("\\/:");
-  return last == std::string_view::npos ? 0 : last + 1;
+  for (std::size_t i = name.size(); i > 0; --i) {
+    const char c = name[i - 1];
+    if (c == '\\' || c == '/' || c == ':') return i;
+  }
+  return 0;
 }
 
 // Where the extension of the name with extension begins; npos when none.
@@ -51,19 +55,21 @@ std::string FileDirectory(std::string_view name) {
   return std::string(name.substr(0, NameStart(name)));
 }
 
+std::string_view DirectoryPart(std::string_view name) { return name.substr(0, NameStart(name)); }
+
 std::string FileNameExt(std::string_view name) {
   return std::string(name.substr(NameStart(name)));
 }
 
 std::string FileExtension(std::string_view name) {
-  std::string name_ext = FileNameExt(name);
+  const std::string_view name_ext = name.substr(NameStart(name));
   std::size_t dot = ExtensionStart(name_ext);
-  return dot == std::string::npos ? std::string() : name_ext.substr(dot);
+  return dot == std::string::npos ? std::string() : std::string(name_ext.substr(dot));
 }
 
 std::string FileName(std::string_view name) {
-  std::string name_ext = FileNameExt(name);
-  return name_ext.substr(0, ExtensionStart(name_ext));
+  const std::string_view name_ext = name.substr(NameStart(name));
+  return std::string(name_ext.substr(0, ExtensionStart(name_ext)));
 }
 
 std::string ReplaceExtension(std::string_view name, std::string_view ext) {

@@ -12,6 +12,8 @@ struct Platform;
 
 // Everything up to and including the last "\", "/" or ":"; "" without one.
 std::string FileDirectory(std::string_view name);
+// The same part of `name`, without a copy.
+std::string_view DirectoryPart(std::string_view name);
 // The rest after the directory part.
 std::string FileNameExt(std::string_view name);
 // From the last "." of the name with extension, unless that dot comes first.

@@ -30,6 +30,8 @@ TEST_F(TargetCheckTest, ACollisionStopsTheBuildBeforeAnyToolRuns) {
     std::vector<std::string> files;
     std::string obj_path;
     std::string message;
+    std::string lib_template = "";  // a library's output name, "" for a program
+    std::string out_path = "";
   } cases[] = {
       {{"u.c", "u.o"}, "", "u.c would make u.o, which is the listed source u.o"},
       {{"u.cpp", "u.o"}, "", "u.cpp would make u.o, which is the listed source u.o"},
@@ -41,11 +43,27 @@ TEST_F(TargetCheckTest, ACollisionStopsTheBuildBeforeAnyToolRuns) {
       {{"a.prg", "x/a.c"}, "", "a.prg and x/a.c would both make a.o"},
       {{"a.c", "obj/cc/a.o"}, "obj",
        "a.c would make obj/cc/a.o, which is the listed source obj/cc/a.o"},
+      {{"obj/cc/../cc/a.c", "obj/./cc/a.o"}, "obj",
+       "obj/cc/../cc/a.c would make obj/cc/a.o, which is the listed source obj/./cc/a.o"},
+      // The output, too, is neither a listed source nor a file an entry makes.
+      {{"u.c", "x.o"}, "", "The output ./x.o would be the listed source x.o", "x.o"},
+      {{"u.c", "lib/x.o"}, "", "The output lib/x.o would be the listed source lib/x.o", "x.o",
+       "lib"},
+      {{"u.c", "x.c"}, "", "x.c and the output would both make ./x.o", "x.o"},
+      {{"u.c", "x.c"}, "obj", "x.c and the output would both make obj/cc/x.o", "x.o", "obj/cc"},
+      {{"u.c", "x.c"}, "obj", "x.c and the output would both make obj/../obj/cc/x.o", "x.o",
+       "obj/../obj/cc"},
   };
   for (const auto& c : cases) {
     console.text.clear();
     auto project = Sources(c.files);
     project->cObjPath = c.obj_path;
+    if (!c.lib_template.empty()) {
+      project->lLib = true;
+      project->cOutName = "x";
+      project->oComp->cBinLib = c.lib_template;
+      project->cOutPath = c.out_path;
+    }
     BuildProject(ctx, *project, runner, false);
     EXPECT_EQ(console.text, "\nProject error\n" + c.message) << c.message;
     EXPECT_TRUE(failed()) << c.message;
@@ -65,6 +83,21 @@ TEST_F(TargetCheckTest, AWrongExtensionIsReportedBeforeACollision) {
   EXPECT_TRUE(failed());
   EXPECT_TRUE(runner.commands.empty());
   EXPECT_EQ(ReadWholeFile("a"), "mine");
+}
+
+// Names that only share an ending, or a last component in another place,
+// are other files.
+TEST_F(TargetCheckTest, NamesAlikeAreNotOneFile) {
+  const std::vector<std::vector<std::string>> projects = {
+      {"a.c", "b/a.o"}, {"a.c", "xa.o"}, {"a.c", "A.o"}, {"ab.c", "b.c"}};
+  for (const auto& files : projects) {
+    console.text.clear();
+    runner.commands.clear();
+    auto project = Sources(files);
+    BuildProject(ctx, *project, runner, false);
+    EXPECT_EQ(console.text.find("Project error"), std::string::npos) << console.text;
+    EXPECT_FALSE(runner.commands.empty()) << files.front();
+  }
 }
 
 TEST_F(TargetCheckTest, ASourceListedTwiceStillBuilds) {
