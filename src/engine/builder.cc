@@ -49,7 +49,7 @@ Outcome Builder::Build(std::vector<Step> steps, std::vector<std::string>& erase)
   // One job starts each step once every step before it is reported: only
   // several need to know which earlier steps a step waits for.
   std::optional<StepOrder> order;
-  if (options_.jobs > 1) order.emplace(!run_.platform().lUnix);
+  if (options_.jobs > 1) order.emplace(!run_.platform().lUnix, steps_.size());
   for (Step& step : steps_) {
     Entry& entry = entries_.emplace_back(step);
     entry.after = order ? order->Add(step, entries_.size() - 1) : entries_.size() - 1;
@@ -106,7 +106,10 @@ bool Builder::StartReady() {
     entry.state = State::kRunning;
     ++running_;
     last_started_ = StatusName(entry.step);
-    runner_.StartCommand(i, entry.step);
+    // The last step with nothing else running: no other can start beside it.
+    const bool alone = running_ == 1 && i + 1 == entries_.size();
+    if (alone) ShowStatus();
+    runner_.StartCommand(i, entry.step, alone);
   }
   return started;
 }

@@ -35,13 +35,14 @@ bool RealCommandRunner::CanRunMore(bool must_run_here) const {
   return !must_run_here || running_local_ < limits_.local_jobs;
 }
 
-void RealCommandRunner::StartCommand(std::size_t id, const Step& step) {
+void RealCommandRunner::StartCommand(std::size_t id, const Step& step, bool alone) {
   ++running_;
   const bool local = !step.may_run_remotely;
   if (local) ++running_local_;
   auto running = std::make_unique<Running>(Running{id, local, {}});
-  if (limits_.jobs == 1) {
-    // The serial build: the tool runs now, on this thread.
+  if (limits_.jobs == 1 || alone) {
+    // The serial build, or a step with nothing beside it (the link): the
+    // tool runs now, on this thread.
     workers_.push_back(std::move(running));
     ended_.push_back({id, execute_(step)});
     return;
@@ -102,7 +103,7 @@ bool RealCommandRunner::AwaitRoom() {
   return true;
 }
 
-void ScriptRunner::StartCommand(std::size_t id, const Step& step) {
+void ScriptRunner::StartCommand(std::size_t id, const Step& step, bool /*alone*/) {
   CREATESCR(run_, step.command);
   pending_.push_back(id);
 }

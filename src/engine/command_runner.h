@@ -34,8 +34,9 @@ class CommandRunner {
   // tool runs on this machine (not through a launcher that sends it away).
   virtual bool CanRunMore(bool must_run_here) const = 0;
   // Starts the step's command. The step stays in place until its command
-  // has been waited for.
-  virtual void StartCommand(std::size_t id, const Step& step) = 0;
+  // has been waited for. `alone`: nothing will run beside it, so it may run
+  // on the calling thread.
+  virtual void StartCommand(std::size_t id, const Step& step, bool alone) = 0;
   // Returns once a started command has ended. Only called while one runs.
   virtual CommandResult WaitForCommand() = 0;
   // False for a runner that runs no tool (the build-script writer): its
@@ -68,8 +69,9 @@ struct ParallelLimits {
   int local_jobs = 1;  // of them, commands that must run on this machine
 };
 
-// Runs tools. With one job the tool runs on the calling thread, at once;
-// with more, each on a worker thread. A tool that found the system out of
+// Runs tools. With one job, or for a step alone, the tool runs on the
+// calling thread, at once; with more, each on a worker thread (a thread's
+// first use costs the process fresh memory and locked allocation after it). A tool that found the system out of
 // descriptors or processes waits for another to end and tries again.
 class RealCommandRunner : public CommandRunner {
  public:
@@ -82,7 +84,7 @@ class RealCommandRunner : public CommandRunner {
   RealCommandRunner& operator=(const RealCommandRunner&) = delete;
 
   bool CanRunMore(bool must_run_here) const override;
-  void StartCommand(std::size_t id, const Step& step) override;
+  void StartCommand(std::size_t id, const Step& step, bool alone) override;
   CommandResult WaitForCommand() override;
 
  private:
@@ -116,7 +118,7 @@ class ScriptRunner : public CommandRunner {
  public:
   explicit ScriptRunner(RunState& run) : run_(run) {}
   bool CanRunMore(bool) const override { return pending_.empty(); }
-  void StartCommand(std::size_t id, const Step& step) override;
+  void StartCommand(std::size_t id, const Step& step, bool alone) override;
   CommandResult WaitForCommand() override;
   bool RunsTools() const override { return false; }
   void SetVariable(std::string_view name, std::string_view value) override;

@@ -13,8 +13,8 @@ bool ActsBeforeItsCommand(const Step& step) {
          !step.erase_when_reached.empty();
 }
 
-std::size_t Last(const std::unordered_map<std::string, std::size_t>& files,
-                 const std::string& file) {
+std::size_t Last(const std::unordered_map<std::string_view, std::size_t>& files,
+                 std::string_view file) {
   auto found = files.find(file);
   return found == files.end() ? std::size_t{0} : found->second;
 }
@@ -26,15 +26,19 @@ std::size_t StepOrder::Add(const Step& step, std::size_t index) {
   std::size_t after = 0;
   for (const std::string& input : step.inputs) after = std::max(after, Last(writers_, Key(input)));
   for (const std::string& output : step.outputs) {
-    after = std::max({after, Last(writers_, Key(output)), Last(readers_, Key(output))});
+    const std::string_view key = Key(output);
+    after = std::max({after, Last(writers_, key), Last(readers_, key)});
   }
   for (const std::string& input : step.inputs) readers_[Key(input)] = index + 1;
   for (const std::string& output : step.outputs) writers_[Key(output)] = index + 1;
   return after;
 }
 
-std::string StepOrder::Key(const std::string& path) const {
-  return fold_case_ ? Lower(path) : path;
+std::string_view StepOrder::Key(const std::string& path) {
+  if (!fold_case_) return path;
+  std::string folded = Lower(path);
+  if (folded == path) return path;
+  return folded_.emplace_back(std::move(folded));
 }
 
 }  // namespace tolvex

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -124,20 +126,26 @@ struct Step {
 // build reaches.
 class StepOrder {
  public:
-  // Names that differ only in case are one file (on Windows).
-  explicit StepOrder(bool fold_case) : fold_case_(fold_case) {}
+  // Names that differ only in case are one file (on Windows). The steps
+  // given must outlive the order, which keeps their names without a copy.
+  explicit StepOrder(bool fold_case, std::size_t steps = 0) : fold_case_(fold_case) {
+    writers_.reserve(steps);
+    readers_.reserve(steps);
+  }
   // Takes the next step, the index-th: it may start once the steps before
   // the index returned have ended and been reported.
   std::size_t Add(const Step& step, std::size_t index);
 
  private:
-  std::string Key(const std::string& path) const;
+  // The path itself, or its folded form, kept here.
+  std::string_view Key(const std::string& path);
 
   bool fold_case_;
+  std::deque<std::string> folded_;
   // For each file, one past the index of the last step that writes (reads)
   // it.
-  std::unordered_map<std::string, std::size_t> writers_;
-  std::unordered_map<std::string, std::size_t> readers_;
+  std::unordered_map<std::string_view, std::size_t> writers_;
+  std::unordered_map<std::string_view, std::size_t> readers_;
 };
 
 }  // namespace tolvex

@@ -409,12 +409,42 @@ std::size_t MaxCommandLength() {
   return space > taken ? space - taken : 0;
 }
 
+namespace {
+
+// The length of each word of the command, as ParseCommandWords splits it.
+// Without quotes a word is a run of other than blanks, measured in one pass.
+std::vector<std::size_t> WordLengths(const std::string& command_line) {
+  std::vector<std::size_t> lengths;
+  const bool quoted = std::any_of(command_line.begin(), command_line.end(),
+                                  [](char c) { return c == '"' || c == '\'' || c == '`'; });
+  if (quoted) {
+    for (const CommandWord& word : ParseCommandWords(command_line)) {
+      std::size_t length = 0;
+      for (const WordPiece& piece : word.pieces) length += piece.text.size();
+      lengths.push_back(length);
+    }
+    return lengths;
+  }
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  std::size_t run = 0;
+  for (char c : command_line) {
+    if (!blank(c)) {
+      ++run;
+    } else if (run > 0) {
+      lengths.push_back(run);
+      run = 0;
+    }
+  }
+  if (run > 0) lengths.push_back(run);
+  return lengths;
+}
+
+}  // namespace
+
 std::optional<std::string> CommandLineTooLong(const std::string& command_line,
                                               std::size_t limit) {
   std::size_t total = 0;
-  for (const CommandWord& word : ParseCommandWords(command_line)) {
-    std::size_t length = 0;
-    for (const WordPiece& piece : word.pieces) length += piece.text.size();
+  for (std::size_t length : WordLengths(command_line)) {
     if (length + 1 > kMaxArgumentBytes) {
       return "Error: a word of the command is " + std::to_string(length) +
              " bytes long, more than the system accepts (" +

@@ -28,8 +28,11 @@ class StepOrderTest : public ::testing::TestWithParam<OrderCase> {};
 TEST_P(StepOrderTest, AStepWaitsForTheStepsWhoseFilesItTouches) {
   StepOrder order(GetParam().fold_case);
   std::vector<std::size_t> after;
+  // The order keeps the steps' names: they stay in place, as a plan's do.
+  std::vector<Step> steps;
+  steps.reserve(GetParam().steps.size());
   for (const PlannedStep& planned : GetParam().steps) {
-    Step step;
+    Step& step = steps.emplace_back();
     step.inputs = planned.inputs;
     step.outputs = planned.outputs;
     if (planned.acts_before) step.remove_outputs_first = true;

@@ -315,6 +315,27 @@ TEST(OsConsole, PauseWithoutATerminalIsAPlainWait) {
 }
 #endif
 
+#ifndef _WIN32
+// A line is measured by its words as the tool would get them, with quotes
+// or without: each word's bytes, its end and a pointer.
+TEST(OsCommandLine, ALineIsMeasuredByTheWordsTheToolGets) {
+  const std::size_t three_words = (1 + 9) + (2 + 9) + (3 + 9);
+  for (const char* line : {"a bb ccc", "  a\tbb\nccc  ", "a 'bb' \"c\"cc", "a b'b' ccc\r"}) {
+    EXPECT_EQ(CommandLineTooLong(line, three_words), std::nullopt) << line;
+    EXPECT_EQ(CommandLineTooLong(line, three_words - 1),
+              "Error: the command takes 33 bytes, more than the system accepts (32)")
+        << line;
+  }
+  const std::string long_word(131072, 'x');
+  for (const std::string& line : {"cc " + long_word, "cc '" + long_word + "'"}) {
+    EXPECT_EQ(CommandLineTooLong(line, 1 << 30),
+              "Error: a word of the command is 131072 bytes long, more than the system "
+              "accepts (131071)");
+  }
+  EXPECT_EQ(CommandLineTooLong("cc " + long_word.substr(1), 1 << 30), std::nullopt);
+}
+#endif
+
 TEST(OsMemory, BlocksAreZeroedAndKeepTheirBytesWhenResized) {
   // From one page to past several huge pages, and back down.
   const std::size_t sizes[] = {4096, 1 << 16, 5 << 20, 12 << 20, 1 << 16};
