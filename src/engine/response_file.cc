@@ -28,8 +28,8 @@ std::string Lines(const Planner& run, Word word, const std::string& before,
   const std::string& line_end = run.ctx.platform().cLineEnd;
   std::string text;
   for (std::size_t i = 0; i < run.objects.size(); ++i) {
-    if (i > 0) text += between + line_end;
-    text += before + word(run.objects[i]);
+    if (i > 0) text.append(between).append(line_end);
+    text.append(before).append(word(run.objects[i]));
   }
   return text + line_end;
 }

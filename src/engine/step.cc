@@ -13,24 +13,27 @@ bool ActsBeforeItsCommand(const Step& step) {
          !step.erase_when_reached.empty();
 }
 
-std::size_t Last(const std::unordered_map<std::string_view, std::size_t>& files,
-                 std::string_view file) {
-  auto found = files.find(file);
-  return found == files.end() ? std::size_t{0} : found->second;
-}
-
 }  // namespace
 
 std::size_t StepOrder::Add(const Step& step, std::size_t index) {
   if (ActsBeforeItsCommand(step)) return index;
+  // Each file is looked up once: what it says is read for every file of the
+  // step before the step is entered for any.
   std::size_t after = 0;
-  for (const std::string& input : step.inputs) after = std::max(after, Last(writers_, Key(input)));
-  for (const std::string& output : step.outputs) {
-    const std::string_view key = Key(output);
-    after = std::max({after, Last(writers_, key), Last(readers_, key)});
+  read_.clear();
+  written_.clear();
+  for (const std::string& input : step.inputs) {
+    Users& users = files_[Key(input)];
+    after = std::max(after, users.writer);
+    read_.push_back(&users);
   }
-  for (const std::string& input : step.inputs) readers_[Key(input)] = index + 1;
-  for (const std::string& output : step.outputs) writers_[Key(output)] = index + 1;
+  for (const std::string& output : step.outputs) {
+    Users& users = files_[Key(output)];
+    after = std::max({after, users.writer, users.reader});
+    written_.push_back(&users);
+  }
+  for (Users* users : read_) users->reader = index + 1;
+  for (Users* users : written_) users->writer = index + 1;
   return after;
 }
 

@@ -129,23 +129,25 @@ class StepOrder {
   // Names that differ only in case are one file (on Windows). The steps
   // given must outlive the order, which keeps their names without a copy.
   explicit StepOrder(bool fold_case, std::size_t steps = 0) : fold_case_(fold_case) {
-    writers_.reserve(steps);
-    readers_.reserve(steps);
+    files_.reserve(2 * steps);
   }
   // Takes the next step, the index-th: it may start once the steps before
   // the index returned have ended and been reported.
   std::size_t Add(const Step& step, std::size_t index);
 
  private:
+  // One past the index of the last step that writes and that reads a file.
+  struct Users {
+    std::size_t writer = 0;
+    std::size_t reader = 0;
+  };
   // The path itself, or its folded form, kept here.
   std::string_view Key(const std::string& path);
 
   bool fold_case_;
   std::deque<std::string> folded_;
-  // For each file, one past the index of the last step that writes (reads)
-  // it.
-  std::unordered_map<std::string_view, std::size_t> writers_;
-  std::unordered_map<std::string_view, std::size_t> readers_;
+  std::unordered_map<std::string_view, Users> files_;
+  std::vector<Users*> read_, written_;  // the step's own, while it is added
 };
 
 }  // namespace tolvex

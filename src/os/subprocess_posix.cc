@@ -392,8 +392,31 @@ std::string RunSubstitution(const std::string& line, const OutputFn& on_error,
   return result;
 }
 
+bool HasQuotes(const std::string& line) {
+  return std::any_of(line.begin(), line.end(),
+                     [](char c) { return c == '"' || c == '\'' || c == '`'; });
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
 std::vector<std::string> Arguments(const std::string& line, const OutputFn& on_error,
                                    RunStatus& shortage) {
+  // Without quotes the words are the runs of other than blanks (a link's
+  // thousands of objects): taken as they stand.
+  if (!HasQuotes(line)) {
+    std::vector<std::string> arguments;
+    for (std::size_t at = 0; at < line.size();) {
+      if (IsBlank(line[at])) {
+        ++at;
+        continue;
+      }
+      std::size_t end = at;
+      while (end < line.size() && !IsBlank(line[end])) ++end;
+      arguments.emplace_back(line, at, end - at);
+      at = end;
+    }
+    return arguments;
+  }
   return ExpandCommandWords(ParseCommandWords(line), [&](const std::string& command) {
     return shortage == kRunStarted ? RunSubstitution(command, on_error, shortage) : "";
   });
@@ -415,9 +438,7 @@ namespace {
 // Without quotes a word is a run of other than blanks, measured in one pass.
 std::vector<std::size_t> WordLengths(const std::string& command_line) {
   std::vector<std::size_t> lengths;
-  const bool quoted = std::any_of(command_line.begin(), command_line.end(),
-                                  [](char c) { return c == '"' || c == '\'' || c == '`'; });
-  if (quoted) {
+  if (HasQuotes(command_line)) {
     for (const CommandWord& word : ParseCommandWords(command_line)) {
       std::size_t length = 0;
       for (const WordPiece& piece : word.pieces) length += piece.text.size();
@@ -425,10 +446,9 @@ std::vector<std::size_t> WordLengths(const std::string& command_line) {
     }
     return lengths;
   }
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   std::size_t run = 0;
   for (char c : command_line) {
-    if (!blank(c)) {
+    if (!IsBlank(c)) {
       ++run;
     } else if (run > 0) {
       lengths.push_back(run);
