@@ -100,7 +100,7 @@ void MakeDirectory(const std::string& dir) {
 
 bool CheckExtensions(Context& ctx, const WdProject& project) {
   for (const FileEntry& entry : project.aFiles) {
-    if (!IsSourceExtension(Lower(FileExtension(entry.path)), *project.oComp)) {
+    if (!IsSourceFile(entry.path, *project.oComp)) {
       MSGSTOP(ctx, "Wrong source file extention", FileNameExt(entry.path));
       return false;
     }

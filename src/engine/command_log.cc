@@ -82,8 +82,32 @@ std::string StampText(const os::FileStamp& stamp) {
   return std::to_string(stamp.time) + ':' + std::to_string(stamp.size);
 }
 
+// The digits from `at` on, at most `most` of them, into `value`; false when
+// there are none.
+bool TakeDigits(std::string_view text, std::size_t& at, std::size_t most, std::uint64_t& value) {
+  const std::size_t start = at;
+  value = 0;
+  while (at < text.size() && at - start < most && text[at] >= '0' && text[at] <= '9') {
+    value = value * 10 + static_cast<std::uint64_t>(text[at++] - '0');
+  }
+  return at > start;
+}
+
 // "time:size" at the start of the text; `rest` gets what follows.
 std::optional<os::FileStamp> ParseStamp(std::string_view text, std::string_view* rest = nullptr) {
+  // Five stamps a line, nearly all plain digits: read in one pass (too few
+  // digits to overflow), anything else below.
+  std::size_t at = 0;
+  std::uint64_t plain_time = 0, plain_size = 0;
+  if (TakeDigits(text, at, 18, plain_time) && at < text.size() && text[at] == ':' &&
+      TakeDigits(text, ++at, 19, plain_size)) {
+    const os::FileStamp stamp{static_cast<os::TimeMs>(plain_time), plain_size};
+    if (!rest && at == text.size()) return stamp;
+    if (rest && at < text.size() && text[at] == ':') {
+      *rest = text.substr(at + 1);
+      return stamp;
+    }
+  }
   const std::size_t colon = text.find(':');
   if (colon == std::string_view::npos) return std::nullopt;
   std::size_t size_end = text.size();

@@ -129,7 +129,7 @@ void HarbourPhase(Planner& run) {
   run.c_entries = run.project.aFiles;
   for (FileEntry& entry : run.c_entries) {
     const std::string source = PS(entry.path, run.ctx.platform());
-    if (Lower(FileExtension(source)) != ".prg") continue;
+    if (!ExtensionIs(source, ".prg")) continue;
     const std::string target = run.IntermediateFile(source, ".c");
     const std::string command = prefix + SpaceAndFlags(entry.flags) + " " + run.Word(source);
     Step step = CompileStep(run, StepKind::kHarbour, command, source, target,
@@ -150,13 +150,12 @@ void CPhase(Planner& run) {
   for (std::size_t i = 0; i < run.c_entries.size(); ++i) {
     const FileEntry& entry = run.c_entries[i];
     const std::string source = PS(entry.path, run.ctx.platform());
-    const std::string ext = Lower(FileExtension(source));
-    if (ext == obj_ext) {
+    if (ExtensionIs(source, obj_ext)) {
       run.objects.push_back(source);  // a ready object file: linked, never deleted
       run.object_sources.push_back(source);
       continue;
     }
-    if (ext != ".c" && ext != ".cpp") continue;
+    if (!ExtensionIs(source, ".c") && !ExtensionIs(source, ".cpp")) continue;
     const std::string target = run.IntermediateFile(source, obj_ext);
     const std::string command = launcher + FillTemplate(
         prepared, {{"{obj}", run.Word(target)},

@@ -113,7 +113,7 @@ std::string LibraryDirectoryOption(const Planner& run) {
 
 bool HasCppSource(const WdProject& project) {
   for (const FileEntry& entry : project.aFiles) {
-    if (Lower(FileExtension(entry.path)) == ".cpp") return true;
+    if (ExtensionIs(entry.path, ".cpp")) return true;
   }
   return false;
 }
@@ -198,7 +198,7 @@ void ResourcePhase(Planner& run) {
   const bool mingw = run.IsFamily("mingw");
   for (const FileEntry& entry : run.project.aFiles) {
     const std::string source = PS(entry.path, run.ctx.platform());
-    if (Lower(FileExtension(source)) != ".rc") continue;
+    if (!ExtensionIs(source, ".rc")) continue;
     const std::string out = FileName(source) + (mingw ? "_rc" : "");
     const std::string compiled = out + (mingw ? ".o" : ".res");
     Step step = ResourceStep(run, source, out, compiled);

@@ -66,7 +66,7 @@ ProjectPlan PlanProject(const Context& ctx, RunState& messages, const WdProject&
   // and the link one each: the steps never move once planned.
   std::size_t harbour_sources = 0;
   for (const FileEntry& entry : project.aFiles) {
-    if (Lower(FileExtension(entry.path)) == ".prg") ++harbour_sources;
+    if (ExtensionIs(entry.path, ".prg")) ++harbour_sources;
   }
   plan.steps.reserve(project.aFiles.size() + harbour_sources + 2);
   HarbourPhase(planner);

@@ -43,22 +43,27 @@ bool Refuse(Context& ctx, const std::string& text) {
 
 bool HasUnknownExtension(const WdProject& project) {
   for (const FileEntry& entry : project.aFiles) {
-    if (!IsSourceExtension(Lower(FileExtension(entry.path)), *project.oComp)) return true;
+    if (!IsSourceFile(entry.path, *project.oComp)) return true;
   }
   return false;
 }
 
-// A name's last component as FileIdentity ends it: two files can be one
-// only where these are equal.
-std::string LastComponent(const Platform& platform, const std::string& path) {
-  const std::string name = PS(path, platform);
-  const std::size_t sep = name.rfind(platform.cSep);
-  const std::string last = sep == std::string::npos ? name : name.substr(sep + 1);
-  return platform.lUnix ? last : Lower(last);
+// A name's last component as FileIdentity ends it (either separator counts,
+// as both become the system's): two files can be one only where these are
+// equal.
+std::string_view LastComponent(std::string_view path) {
+  for (std::size_t i = path.size(); i > 0; --i) {
+    if (path[i - 1] == '/' || path[i - 1] == '\\') return path.substr(i);
+  }
+  return path;
 }
 
-bool EndsWithName(const std::string& name, const std::string& end) {
-  return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+// Whether `name` ends with `end`, letters in any case on Windows.
+bool EndsWithName(std::string_view name, std::string_view end, const Platform& platform) {
+  if (name.size() < end.size()) return false;
+  const std::string_view tail = name.substr(name.size() - end.size());
+  if (platform.lUnix) return tail == end;
+  return Lower(tail) == Lower(end);
 }
 
 // Refuses a project where a file one entry makes is a listed source, is
@@ -73,18 +78,17 @@ bool CheckProject(Context& ctx, const WdProject& project) {
   const std::string obj_dir = ObjectDirectoryName(ctx, project);
   const std::string& obj_ext = project.oComp->cObjExt;
   const std::string out = OutputFile(ctx, project);
-  const std::string out_name = LastComponent(platform, out);
+  const std::string_view out_name = LastComponent(out);
   bool has_prg = false;
   for (const FileEntry& entry : project.aFiles) {
-    if (Lower(FileExtension(entry.path)) == ".prg") has_prg = true;
+    if (ExtensionIs(entry.path, ".prg")) has_prg = true;
   }
   const std::string c_name = ".c";
-  const std::string obj_name = platform.lUnix ? obj_ext : Lower(obj_ext);
   std::unordered_map<std::string, const FileEntry*> sources;  // by identity
   for (const FileEntry& entry : project.aFiles) {
-    const std::string name = LastComponent(platform, entry.path);
-    if (EndsWithName(name, obj_name) || (has_prg && EndsWithName(name, c_name)) ||
-        name == out_name) {
+    const std::string_view name = LastComponent(entry.path);
+    if (EndsWithName(name, obj_ext, platform) || (has_prg && EndsWithName(name, c_name, platform)) ||
+        (name.size() == out_name.size() && EndsWithName(name, out_name, platform))) {
       sources.emplace(FileIdentity(platform, entry.path, &current), &entry);
     }
   }
@@ -93,14 +97,15 @@ bool CheckProject(Context& ctx, const WdProject& project) {
   // the user's: that stays as it is.
   std::unordered_map<std::string, const FileEntry*> made;
   for (const FileEntry& entry : project.aFiles) {
-    const std::string ext = Lower(FileExtension(entry.path));
+    // A .prg makes its C file and its object, a C file its object.
+    const bool prg = ExtensionIs(entry.path, ".prg");
+    if (!prg && !ExtensionIs(entry.path, ".c") && !ExtensionIs(entry.path, ".cpp")) continue;
     const std::string name = FileName(PS(entry.path, platform));
-    std::vector<std::string> target_names;
-    if (ext == ".prg") target_names = {name + ".c", name + obj_ext};
-    if (ext == ".c" || ext == ".cpp") target_names = {name + obj_ext};
-    for (const std::string& target_name : target_names) {
-      const std::string target = obj_dir + target_name;
+    for (const std::string* ext : {&c_name, &obj_ext}) {
+      if (ext == &c_name && !prg) continue;
+      const std::string target_name = name + *ext;
       if (!sources.empty()) {
+        const std::string target = obj_dir + target_name;
         const std::string id = FileIdentity(platform, target, &current);
         if (auto source = sources.find(id); source != sources.end()) {
           return Refuse(ctx, entry.path + " would make " + target +
@@ -111,7 +116,8 @@ bool CheckProject(Context& ctx, const WdProject& project) {
           made.emplace(platform.lUnix ? target_name : Lower(target_name), &entry);
       if (!added && FileIdentity(platform, at->second->path, &current) !=
                         FileIdentity(platform, entry.path, &current)) {
-        return Refuse(ctx, at->second->path + " and " + entry.path + " would both make " + target);
+        return Refuse(ctx, at->second->path + " and " + entry.path + " would both make " +
+                               obj_dir + target_name);
       }
     }
   }
@@ -133,8 +139,11 @@ bool CheckProject(Context& ctx, const WdProject& project) {
 
 }  // namespace
 
-bool IsSourceExtension(const std::string& ext, const HCompiler& comp) {
-  return ext == ".prg" || ext == ".c" || ext == ".cpp" || ext == ".rc" || ext == comp.cObjExt;
+bool IsSourceFile(const std::string& path, const HCompiler& comp) {
+  for (std::string_view ext : {".prg", ".c", ".cpp", ".rc"}) {
+    if (ExtensionIs(path, ext)) return true;
+  }
+  return ExtensionIs(path, comp.cObjExt);
 }
 
 std::string ObjectDirectoryName(const Context& ctx, const WdProject& project) {

@@ -27,9 +27,9 @@ std::string FileIdentity(const Platform& platform, const std::string& path,
 // True when a file of that name is one of the project's entries.
 bool IsListedSource(const Context& ctx, const WdProject& project, const std::string& path);
 
-// An extension the build knows what to do with: a source, a resource or a
-// ready object of the compiler (`ext` in lower case).
-bool IsSourceExtension(const std::string& ext, const HCompiler& comp);
+// A file whose extension (in any case) the build knows what to do with: a
+// source, a resource or a ready object of the compiler.
+bool IsSourceFile(const std::string& path, const HCompiler& comp);
 
 // False, after a message naming both files, when a target of the project
 // (or of one of its sub-projects) is one of its listed sources or the

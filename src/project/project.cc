@@ -16,7 +16,7 @@ std::string ValueOrEmpty(const std::optional<std::string>& value) {
 
 bool HasHarbourSource(const FileList& files) {
   for (const FileEntry& entry : files) {
-    if (Lower(FileExtension(entry.path)) == ".prg") return true;
+    if (ExtensionIs(entry.path, ".prg")) return true;
   }
   return false;
 }

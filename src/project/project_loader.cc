@@ -223,7 +223,7 @@ bool Complete(LoadState& state) {
     return FailLoad(state.ctx, "Project error", "Source files missing");
   }
   if (std::any_of(prj.aFiles.begin(), prj.aFiles.end(), [](const FileEntry& entry) {
-        return Lower(FileExtension(entry.path)) == ".prg";
+        return ExtensionIs(entry.path, ".prg");
       })) {
     prj.lHarbour = true;
   }

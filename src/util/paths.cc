@@ -67,6 +67,18 @@ std::string FileExtension(std::string_view name) {
   return dot == std::string::npos ? std::string() : std::string(name_ext.substr(dot));
 }
 
+bool ExtensionIs(std::string_view name, std::string_view ext) {
+  const std::string_view name_ext = name.substr(NameStart(name));
+  const std::size_t dot = ExtensionStart(name_ext);
+  const std::string_view own = dot == std::string::npos ? std::string_view() : name_ext.substr(dot);
+  if (own.size() != ext.size()) return false;
+  for (std::size_t i = 0; i < own.size(); ++i) {
+    const char c = own[i] >= 'A' && own[i] <= 'Z' ? char(own[i] - 'A' + 'a') : own[i];
+    if (c != ext[i]) return false;
+  }
+  return true;
+}
+
 std::string FileName(std::string_view name) {
   const std::string_view name_ext = name.substr(NameStart(name));
   return std::string(name_ext.substr(0, ExtensionStart(name_ext)));

@@ -18,6 +18,8 @@ std::string_view DirectoryPart(std::string_view name);
 std::string FileNameExt(std::string_view name);
 // From the last "." of the name with extension, unless that dot comes first.
 std::string FileExtension(std::string_view name);
+// Lower(FileExtension(name)) == ext, without a copy.
+bool ExtensionIs(std::string_view name, std::string_view ext);
 // The name with extension without its extension.
 std::string FileName(std::string_view name);
 // Directory, name and the new extension (a "." put before it when missing).

@@ -92,6 +92,15 @@ INSTANTIATE_TEST_SUITE_P(
                                          "b.o\tgcc b.c\t0\t1:2\t3:4\t@5:c.h\n"
                                          "c.o\tgcc c.c\t0\t1:2\t3:x\n",
                    {}},
+        // Numbers too large for a stamp, or signed as the writer never
+        // signs them, are damage; the largest ones it writes are not.
+        DamageCase{"StampLimits",
+                   std::string(kFirst) + "a.o\tgcc a.c\t0\t99999999999999999999:2\t-\n"
+                                         "b.o\tgcc b.c\t0\t+1:2\t-\n"
+                                         "b.o\tgcc b.c\t0\t1:18446744073709551616\t-\n"
+                                         "c.o\tgcc c.c\t0\t9223372036854775807:"
+                                         "18446744073709551615\t-7:3\t!\t@-9:0:c.h\n",
+                   {"c.o"}},
         DamageCase{"TooFewFields", std::string(kFirst) + "a.o\tgcc a.c\t0\t1:2\n", {}},
         DamageCase{"Garbage",
                    std::string(kFirst) + "\x01\xff\n\n\tno target\nc.o\tgcc c.c\t0\t1:2\t-\n",
