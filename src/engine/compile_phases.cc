@@ -109,16 +109,17 @@ void AskHarbourForList(Step& step) {
 // gcc's list variables from the user, which would add to the list or stop
 // ccache.
 void AskGccForList(Step& step, const Planner& run, bool launcher) {
-  const std::string list = step.outputs.front() + ".d";
+  std::string list = step.outputs.front() + ".d";
+  if (!launcher && list.find(' ') != std::string::npos) return;
+  step.env.reserve(2);
   if (launcher) {
     step.command += " -MMD -MF " + run.Word(list);
     step.env.push_back({"DEPENDENCIES_OUTPUT", std::nullopt});
   } else {
-    if (list.find(' ') != std::string::npos) return;
     step.env.push_back({"DEPENDENCIES_OUTPUT", list});
   }
   step.env.push_back({"SUNPRO_DEPENDENCIES", std::nullopt});
-  step.read_list_file = list;
+  step.read_list_file = std::move(list);
   step.read_list_format = ReadListFormat::kMake;
 }
 
@@ -150,12 +151,13 @@ void CPhase(Planner& run) {
   for (std::size_t i = 0; i < run.c_entries.size(); ++i) {
     const FileEntry& entry = run.c_entries[i];
     const std::string source = PS(entry.path, run.ctx.platform());
-    if (ExtensionIs(source, obj_ext)) {
+    const std::string_view ext = ExtensionPart(source);
+    if (LowerIs(ext, obj_ext)) {
       run.objects.push_back(source);  // a ready object file: linked, never deleted
       run.object_sources.push_back(source);
       continue;
     }
-    if (!ExtensionIs(source, ".c") && !ExtensionIs(source, ".cpp")) continue;
+    if (!LowerIs(ext, ".c") && !LowerIs(ext, ".cpp")) continue;
     const std::string target = run.IntermediateFile(source, obj_ext);
     const std::string command = launcher + FillTemplate(
         prepared, {{"{obj}", run.Word(target)},

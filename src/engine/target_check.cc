@@ -140,10 +140,11 @@ bool CheckProject(Context& ctx, const WdProject& project) {
 }  // namespace
 
 bool IsSourceFile(const std::string& path, const HCompiler& comp) {
+  const std::string_view own = ExtensionPart(path);
   for (std::string_view ext : {".prg", ".c", ".cpp", ".rc"}) {
-    if (ExtensionIs(path, ext)) return true;
+    if (LowerIs(own, ext)) return true;
   }
-  return ExtensionIs(path, comp.cObjExt);
+  return LowerIs(own, comp.cObjExt);
 }
 
 std::string ObjectDirectoryName(const Context& ctx, const WdProject& project) {

@@ -67,16 +67,14 @@ std::string FileExtension(std::string_view name) {
   return dot == std::string::npos ? std::string() : std::string(name_ext.substr(dot));
 }
 
-bool ExtensionIs(std::string_view name, std::string_view ext) {
+std::string_view ExtensionPart(std::string_view name) {
   const std::string_view name_ext = name.substr(NameStart(name));
   const std::size_t dot = ExtensionStart(name_ext);
-  const std::string_view own = dot == std::string::npos ? std::string_view() : name_ext.substr(dot);
-  if (own.size() != ext.size()) return false;
-  for (std::size_t i = 0; i < own.size(); ++i) {
-    const char c = own[i] >= 'A' && own[i] <= 'Z' ? char(own[i] - 'A' + 'a') : own[i];
-    if (c != ext[i]) return false;
-  }
-  return true;
+  return dot == std::string::npos ? std::string_view() : name_ext.substr(dot);
+}
+
+bool ExtensionIs(std::string_view name, std::string_view ext) {
+  return LowerIs(ExtensionPart(name), ext);
 }
 
 std::string FileName(std::string_view name) {

@@ -20,6 +20,8 @@ std::string FileNameExt(std::string_view name);
 std::string FileExtension(std::string_view name);
 // Lower(FileExtension(name)) == ext, without a copy.
 bool ExtensionIs(std::string_view name, std::string_view ext);
+// The extension of the name, as FileExtension gives it, without a copy.
+std::string_view ExtensionPart(std::string_view name);
 // The name with extension without its extension.
 std::string FileName(std::string_view name);
 // Directory, name and the new extension (a "." put before it when missing).

@@ -41,6 +41,15 @@ bool IsEmpty(std::string_view text) {
 }
 
 std::string Lower(std::string_view text) { return MapChars(text, LowerChar); }
+
+bool LowerIs(std::string_view text, std::string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (LowerChar(text[i]) != lower[i]) return false;
+  }
+  return true;
+}
+
 std::string Upper(std::string_view text) { return MapChars(text, UpperChar); }
 
 namespace {

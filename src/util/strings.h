@@ -12,6 +12,8 @@ struct Platform;
 // Empty: no characters, or only spaces, tabs, CR and LF.
 bool IsEmpty(std::string_view text);
 std::string Lower(std::string_view text);
+// Lower(text) == lower, without a copy.
+bool LowerIs(std::string_view text, std::string_view lower);
 std::string Upper(std::string_view text);
 // Position of `word` (lower case) in `text`, ASCII letters compared without
 // regard to case, from `from` on; npos when absent. Makes no copy of `text`,
