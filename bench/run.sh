@@ -10,6 +10,10 @@ tolvexc=$(realpath "${1:-$root/build/tolvexc}")
 sources=${BENCH_SOURCES:-10000}
 runner_sources=${BENCH_RUNNER_SOURCES:-500}
 spew_bytes=${BENCH_SPEW_BYTES:-$((64 * 1024 * 1024))}
+noop_rounds=${BENCH_NOOP_ROUNDS:-9}
+# BENCH_ONLY="2 4" runs those benchmarks alone.
+only=${BENCH_ONLY:-1 2 3 4}
+wanted() { [[ " $only " == *" $1 "* ]]; }
 pause_ms=50
 
 work=$(mktemp -d)
@@ -119,75 +123,92 @@ echo "Tolvex benchmarks on $(nproc) cores; tolvexc: $tolvexc"
 # 1. Script generation at scale.
 make_tree "$work/scale" "$sources"
 cd "$work/scale"
-t_tvx=$(elapsed_ms "$tvx" -creatscr app.wdprj)
-n_tvx=$(without_pauses "$tvx" -creatscr app.wdprj)
-t_ninja=$(elapsed_ms ninja -t commands)
-lines=$(wc -l < _wdprj.sh)
-# The summary line is the only progress line of script mode.
-report "1. script, $sources sources" "$t_tvx" "ninja -t commands" "$t_ninja" 1 "$n_tvx"
-echo "   (script of $lines lines)"
+if wanted 1; then
+  t_tvx=$(elapsed_ms "$tvx" -creatscr app.wdprj)
+  n_tvx=$(without_pauses "$tvx" -creatscr app.wdprj)
+  t_ninja=$(elapsed_ms ninja -t commands)
+  lines=$(wc -l < _wdprj.sh)
+  # The summary line is the only progress line of script mode.
+  report "1. script, $sources sources" "$t_tvx" "ninja -t commands" "$t_ninja" 1 "$n_tvx"
+  echo "   (script of $lines lines)"
+fi
 
 # 2. Make-mode no-op: everything up to date, each source's three headers
 # checked. Both tools first build everything once (tolvexc without its
 # pauses, with -jobs when it has it), so that tolvexc has its command log
 # and ninja its deps log.
-jobs_option=""
-mkdir -p "$work/probe" && : > "$work/probe/probe.c"
-if (cd "$work/probe" && LD_PRELOAD="$work/no_pause.so" "$tvx" -jobs probe.c >/dev/null 2>&1); then
-  jobs_option="-jobs"
+if wanted 2; then
+  jobs_option=""
+  mkdir -p "$work/probe" && : > "$work/probe/probe.c"
+  if (cd "$work/probe" && LD_PRELOAD="$work/no_pause.so" "$tvx" -jobs probe.c >/dev/null 2>&1); then
+    jobs_option="-jobs"
+  fi
+  f_tvx=$(without_pauses "$tvx" $jobs_option app.wdprj)
+  f_ninja=$(elapsed_ms ninja)
+  t_tvx=$(best_ms 3 elapsed_ms "$tvx" app.wdprj)
+  # The no-ops without pauses and ninja's take turns, round by round, so that
+  # a change in the machine's load meets all of them; each figure is the best
+  # of its rounds.
+  n_tvx=-1 t_ninja=-1 j_tvx=-1
+  for ((round = 0; round < noop_rounds; round++)); do
+    t=$(without_pauses "$tvx" app.wdprj); ((n_tvx < 0 || t < n_tvx)) && n_tvx=$t
+    t=$(elapsed_ms ninja); ((t_ninja < 0 || t < t_ninja)) && t_ninja=$t
+    if [[ -n $jobs_option ]]; then
+      t=$(without_pauses "$tvx" -jobs app.wdprj); ((j_tvx < 0 || t < j_tvx)) && j_tvx=$t
+    fi
+  done
+  compiled=$(LD_PRELOAD="$work/no_pause.so" "$tvx" app.wdprj | grep -c '^\*\*\* .*\.c \*\*\*' || true)
+  # The summary, the link command, its output and the result line.
+  report "2. make-mode no-op, $sources" "$t_tvx" "ninja (no-op)" "$t_ninja" 4 "$n_tvx"
+  if [[ -n $jobs_option ]]; then
+    printf '%-30s   with -jobs, without pauses %d ms, ratio %s (%s against the serial no-op)\n' \
+      "" "$j_tvx" "$(ratio "$j_tvx" "$t_ninja")" "$(ratio "$j_tvx" "$n_tvx")"
+  else
+    echo "   (this tolvexc has no -jobs)"
+  fi
+  echo "   (each no-op figure the best of $noop_rounds rounds, the three taking turns)"
+  echo "   ($headers shared headers, 3 per source; sources compiled by the no-op: $compiled;" \
+       "first builds: tolvexc $f_tvx ms without pauses${jobs_option:+ with -jobs}, ninja $f_ninja ms)"
+  echo "   (the link still runs in tolvexc: it has no up-to-date test for the output)"
 fi
-f_tvx=$(without_pauses "$tvx" $jobs_option app.wdprj)
-f_ninja=$(elapsed_ms ninja)
-t_tvx=$(best_ms 3 elapsed_ms "$tvx" app.wdprj)
-n_tvx=$(best_ms 3 without_pauses "$tvx" app.wdprj)
-t_ninja=$(best_ms 3 elapsed_ms ninja)
-compiled=$(LD_PRELOAD="$work/no_pause.so" "$tvx" app.wdprj | grep -c '^\*\*\* .*\.c \*\*\*' || true)
-# The summary, the link command, its output and the result line; each
-# figure the best of three runs.
-report "2. make-mode no-op, $sources" "$t_tvx" "ninja (no-op)" "$t_ninja" 4 "$n_tvx"
-if [[ -n $jobs_option ]]; then
-  j_tvx=$(best_ms 3 without_pauses "$tvx" -jobs app.wdprj)
-  printf '%-30s   with -jobs, without pauses %d ms, ratio %s\n' "" "$j_tvx" "$(ratio "$j_tvx" "$t_ninja")"
-else
-  echo "   (this tolvexc has no -jobs)"
-fi
-echo "   ($headers shared headers, 3 per source; sources compiled by the no-op: $compiled;" \
-     "first builds: tolvexc $f_tvx ms without pauses${jobs_option:+ with -jobs}, ninja $f_ninja ms)"
-echo "   (the link still runs in tolvexc: it has no up-to-date test for the output)"
 
 # 3. Runner overhead: a full build of few sources, one tool run per source.
-make_tree "$work/runner" "$runner_sources"
-cd "$work/runner"
-sed -i '/^makemode=/d' app.wdprj
-t_tvx=$(elapsed_ms "$tvx" app.wdprj)
-n_tvx=$(without_pauses "$tvx" app.wdprj)
-t_make=$(elapsed_ms make -j1 -B)
-# Each compile shows its command and its output; the summary, the link
-# command, its output and the result line make four more progress lines.
-report "3. runner, $runner_sources compiles" "$t_tvx" "make -j1" "$t_make" $((2 * runner_sources + 4)) "$n_tvx"
+if wanted 3; then
+  make_tree "$work/runner" "$runner_sources"
+  cd "$work/runner"
+  sed -i '/^makemode=/d' app.wdprj
+  t_tvx=$(elapsed_ms "$tvx" app.wdprj)
+  n_tvx=$(without_pauses "$tvx" app.wdprj)
+  t_make=$(elapsed_ms make -j1 -B)
+  # Each compile shows its command and its output; the summary, the link
+  # command, its output and the result line make four more progress lines.
+  report "3. runner, $runner_sources compiles" "$t_tvx" "make -j1" "$t_make" $((2 * runner_sources + 4)) "$n_tvx"
+fi
 
 # 4. Output capture: one tool that writes 64 MiB.
-mkdir -p "$work/spew" && cd "$work/spew"
-: > big.c
-head -c "$spew_bytes" /dev/zero | tr '\0' 'x' > bytes.txt
-peak() { /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -n 1; }
-export TRIVIAL_CC_SPEW=$spew_bytes
-t_tvx=$(elapsed_ms "$tvx" -lib big.c)
-n_tvx=$(without_pauses "$tvx" -lib big.c)
-m_tvx=$(peak "$tvx" -lib big.c)
-unset TRIVIAL_CC_SPEW
-t_cat=$(elapsed_ms cat bytes.txt)
-m_cat=$(peak cat bytes.txt)
-# Summary, compile command and output, librarian command and output, result.
-report "4. capture $((spew_bytes / 1048576)) MiB" "$t_tvx" "cat" "$t_cat" 6 "$n_tvx"
-t_tool=$(TRIVIAL_CC_SPEW=$spew_bytes elapsed_ms gcc -c big.c)
-t_pipe=$(TRIVIAL_CC_SPEW=$spew_bytes elapsed_ms sh -c 'gcc -c big.c | cat')
-echo "   the tool alone, writing to /dev/null: $t_tool ms; through a pipe into cat: $t_pipe ms"
-# The same size of compiler-like text, where the error test meets many
-# candidates ("e" is everywhere) and must read every line.
-n_text=$(TRIVIAL_CC_SPEW=$spew_bytes \
-  TRIVIAL_CC_SPEW_LINE="src/m017.c:123:45: warning: unused variable 'seventeen' [-Wunused-variable]" \
-  without_pauses "$tvx" -lib big.c)
-echo "   $((spew_bytes / 1048576)) MiB of compiler warnings instead: $n_text ms without pauses"
-echo "   peak memory: tolvexc ${m_tvx} KiB, cat ${m_cat} KiB" \
-     "(tolvexc holds the whole output, as it must to test it for errors)"
+if wanted 4; then
+  mkdir -p "$work/spew" && cd "$work/spew"
+  : > big.c
+  head -c "$spew_bytes" /dev/zero | tr '\0' 'x' > bytes.txt
+  peak() { /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -n 1; }
+  export TRIVIAL_CC_SPEW=$spew_bytes
+  t_tvx=$(elapsed_ms "$tvx" -lib big.c)
+  n_tvx=$(without_pauses "$tvx" -lib big.c)
+  m_tvx=$(peak "$tvx" -lib big.c)
+  unset TRIVIAL_CC_SPEW
+  t_cat=$(elapsed_ms cat bytes.txt)
+  m_cat=$(peak cat bytes.txt)
+  # Summary, compile command and output, librarian command and output, result.
+  report "4. capture $((spew_bytes / 1048576)) MiB" "$t_tvx" "cat" "$t_cat" 6 "$n_tvx"
+  t_tool=$(TRIVIAL_CC_SPEW=$spew_bytes elapsed_ms gcc -c big.c)
+  t_pipe=$(TRIVIAL_CC_SPEW=$spew_bytes elapsed_ms sh -c 'gcc -c big.c | cat')
+  echo "   the tool alone, writing to /dev/null: $t_tool ms; through a pipe into cat: $t_pipe ms"
+  # The same size of compiler-like text, where the error test meets many
+  # candidates ("e" is everywhere) and must read every line.
+  n_text=$(TRIVIAL_CC_SPEW=$spew_bytes \
+    TRIVIAL_CC_SPEW_LINE="src/m017.c:123:45: warning: unused variable 'seventeen' [-Wunused-variable]" \
+    without_pauses "$tvx" -lib big.c)
+  echo "   $((spew_bytes / 1048576)) MiB of compiler warnings instead: $n_text ms without pauses"
+  echo "   peak memory: tolvexc ${m_tvx} KiB, cat ${m_cat} KiB" \
+       "(tolvexc holds the whole output, as it must to test it for errors)"
+fi

@@ -46,14 +46,12 @@ Outcome Builder::Build(std::vector<Step> steps, std::vector<std::string>& erase)
   entries_.clear();
   steps_ = std::move(steps);  // a running step's place never moves
   entries_.reserve(steps_.size());
+  for (Step& step : steps_) entries_.emplace_back(step);
   // One job starts each step once every step before it is reported: only
   // several need to know which earlier steps a step waits for.
-  std::optional<StepOrder> order;
-  if (options_.jobs > 1) order.emplace(!run_.platform().lUnix, steps_.size());
-  for (Step& step : steps_) {
-    Entry& entry = entries_.emplace_back(step);
-    entry.after = order ? order->Add(step, entries_.size() - 1) : entries_.size() - 1;
-  }
+  order_.reset();
+  if (options_.jobs > 1) order_.emplace(!run_.platform().lUnix);
+  ordered_ = 0;
   erase_ = &erase;
   start_time_ = BuildStartTime();
   next_report_ = 0;
@@ -93,7 +91,7 @@ bool Builder::StartReady() {
   for (std::size_t i = next_report_; i < end && runner_.CanRunMore(false); ++i) {
     Entry& entry = entries_[i];
     if (entry.state == State::kEnded && MayHaveFailed(entry.result)) break;
-    if (entry.state != State::kWaiting || entry.after > next_report_) continue;
+    if (entry.state != State::kWaiting || StartsAfter(i) > next_report_) continue;
     if (!runner_.CanRunMore(!entry.step.may_run_remotely)) continue;
     started = true;
     if (!Reach(entry)) {
@@ -112,6 +110,19 @@ bool Builder::StartReady() {
     runner_.StartCommand(i, entry.step, alone);
   }
   return started;
+}
+
+// Where the index-th step may start: once the steps before the index
+// returned are reported. The next step to report may always start, and one
+// reported already holds nothing back, so the order takes a step's files
+// only when a later step asks while that one is unreported: a build whose
+// steps all end as they are reached (a no-op) orders nothing.
+std::size_t Builder::StartsAfter(std::size_t index) {
+  if (!order_ || index == next_report_) return index;
+  for (ordered_ = std::max(ordered_, next_report_); ordered_ <= index; ++ordered_) {
+    entries_[ordered_].after = order_->Add(entries_[ordered_].step, ordered_);
+  }
+  return entries_[index].after;
 }
 
 // Reports the steps that have ended, in order, up to the first that has

@@ -59,7 +59,7 @@ class Builder {
     explicit Entry(Step& step_in) : step(step_in) {}
     Step& step;  // in steps_, which holds the plan's steps in place
     State state = State::kWaiting;
-    std::size_t after = 0;  // may start once the steps before it are reported
+    std::size_t after = 0;  // from StartsAfter, once the order knows it
     StepResult result;
     // Make mode: the target's stamp before the tool ran, and the files the
     // compiler said it read (nullopt when it wrote no list).
@@ -69,6 +69,7 @@ class Builder {
   };
 
   bool StartReady();
+  std::size_t StartsAfter(std::size_t index);
   bool ReportReady();
   bool Reach(Entry& entry);
   void TakeReadList(Entry& entry);
@@ -95,6 +96,8 @@ class Builder {
   // The current project's.
   std::vector<Step> steps_;
   std::vector<Entry> entries_;
+  std::optional<StepOrder> order_;  // with more than one job
+  std::size_t ordered_ = 0;         // the first entry the order has not taken
   std::vector<std::string>* erase_ = nullptr;
   os::TimeMs start_time_ = 0;  // the link's output must be newer than this
   std::size_t next_report_ = 0;

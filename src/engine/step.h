@@ -128,9 +128,7 @@ class StepOrder {
  public:
   // Names that differ only in case are one file (on Windows). The steps
   // given must outlive the order, which keeps their names without a copy.
-  explicit StepOrder(bool fold_case, std::size_t steps = 0) : fold_case_(fold_case) {
-    files_.reserve(2 * steps);
-  }
+  explicit StepOrder(bool fold_case) : fold_case_(fold_case) {}
   // Takes the next step, the index-th: it may start once the steps before
   // the index returned have ended and been reported.
   std::size_t Add(const Step& step, std::size_t index);

@@ -460,11 +460,13 @@ TEST(ParallelRunnerOrderTest, AStepWritingAFileWaitsForTheEarlierStepsReadingIt)
   bool writer_saw_a_reader = false;
   RealCommandRunner runner({4, 4}, [&](const Step& step) {
     std::unique_lock<std::mutex> lock(mutex);
+    const bool reads = std::find(step.inputs.begin(), step.inputs.end(), "shared.h") !=
+                       step.inputs.end();
     if (step.title == "writer") {
       writer_started = true;
       writer_saw_a_reader = readers_running > 0;
       changed.notify_all();
-    } else {
+    } else if (reads) {
       ++readers_running;
       changed.wait_for(lock, std::chrono::milliseconds(200), [&] { return writer_started; });
       --readers_running;
@@ -480,19 +482,27 @@ TEST(ParallelRunnerOrderTest, AStepWritingAFileWaitsForTheEarlierStepsReadingIt)
     made.outputs = std::move(outputs);
     return made;
   };
-  ProjectPlan plan;
-  plan.steps = {step("reader1", {"shared.h", "a.c"}, {"a.o"}),
-                step("reader2", {"b.c", "shared.h"}, {"b.o"}),
-                step("writer", {"gen.c"}, {"shared.h"})};
-  MakeState make("", true, false);
-  RealDisk disk;
-  BuildOptions options;
-  options.jobs = 4;
-  Builder builder(ctx, runner, make, disk, options);
-  std::vector<std::string> erase;
-  EXPECT_EQ(builder.Build(plan.steps, erase), Outcome::kSucceeded) << console.text;
-  EXPECT_TRUE(writer_started);
-  EXPECT_FALSE(writer_saw_a_reader) << "shared.h was written while a step read it";
+  // The first step is the next to report when it starts, the one the order
+  // takes only once a later step asks: the writer must still wait for it.
+  const std::vector<std::vector<Step>> plans = {
+      {step("reader1", {"shared.h", "a.c"}, {"a.o"}), step("reader2", {"b.c", "shared.h"}, {"b.o"}),
+       step("writer", {"gen.c"}, {"shared.h"})},
+      {step("reader1", {"shared.h", "a.c"}, {"a.o"}), step("other", {"b.c"}, {"b.o"}),
+       step("writer", {"gen.c"}, {"shared.h"})},
+  };
+  for (const std::vector<Step>& steps : plans) {
+    writer_started = false;
+    writer_saw_a_reader = false;
+    MakeState make("", true, false);
+    RealDisk disk;
+    BuildOptions options;
+    options.jobs = 4;
+    Builder builder(ctx, runner, make, disk, options);
+    std::vector<std::string> erase;
+    EXPECT_EQ(builder.Build(steps, erase), Outcome::kSucceeded) << console.text;
+    EXPECT_TRUE(writer_started);
+    EXPECT_FALSE(writer_saw_a_reader) << "shared.h was written while " << steps[0].title << " read it";
+  }
 }
 
 }  // namespace
