@@ -21,6 +21,8 @@ void StatusLine::Show(std::size_t ended, std::size_t total, std::string_view wha
   std::string line = "[" + std::to_string(ended) + "/" + std::to_string(total) + "] ";
   line.append(what);
   if (line.size() > kMaxWidth) line.resize(kMaxWidth);
+  if (shown_ > 0 && line == text_) return;
+  text_ = line;
   const std::size_t width = line.size();
   if (width < shown_) line.append(shown_ - width, ' ');
   console_.Write("\r" + line);

@@ -16,7 +16,8 @@ class StatusLine {
  public:
   explicit StatusLine(Console& console);
 
-  // "[ended/total] what", in place of the line shown before.
+  // "[ended/total] what", in place of the line shown before; nothing when
+  // that line is the same.
   void Show(std::size_t ended, std::size_t total, std::string_view what);
   // Blanks the line and returns to its start; nothing when none is shown.
   void Erase();
@@ -25,6 +26,7 @@ class StatusLine {
   Console& console_;
   bool enabled_;
   std::size_t shown_ = 0;  // width of the line on the screen now
+  std::string text_;       // that line
 };
 
 }  // namespace tolvex

@@ -16,6 +16,7 @@ TEST(StatusLine, IsRewrittenInPlaceAndErasedWithBlanks) {
   EXPECT_EQ(console.text, "") << "nothing to erase yet";
   status.Show(0, 12, "main.prg");
   status.Show(3, 12, "a.c");
+  status.Show(3, 12, "a.c");  // the same line stays as it is
   status.Show(11, 12, "prog");
   status.Erase();
   status.Erase();
