@@ -44,12 +44,12 @@ Builder::Builder(RunState& run, CommandRunner& runner, MakeState& make, Disk& di
 
 Outcome Builder::Build(std::vector<Step> steps, std::vector<std::string>& erase) {
   entries_.clear();
+  order_.reset();  // it holds the names of the steps it took
   steps_ = std::move(steps);  // a running step's place never moves
   entries_.reserve(steps_.size());
   for (Step& step : steps_) entries_.emplace_back(step);
   // One job starts each step once every step before it is reported: only
   // several need to know which earlier steps a step waits for.
-  order_.reset();
   if (options_.jobs > 1) order_.emplace(!run_.platform().lUnix);
   ordered_ = 0;
   erase_ = &erase;
