@@ -59,17 +59,6 @@ std::optional<std::string> Unescape(std::string_view text) {
 
 template <typename Number>
 std::optional<Number> ParseNumber(std::string_view text, int base = 10) {
-  // A log holds five stamps a line: plain decimal digits, too few to
-  // overflow, are read here; anything else as from_chars reads it.
-  if (base == 10 && !text.empty() && text.size() < 19) {
-    std::uint64_t value = 0;
-    bool digits = true;
-    for (char c : text) {
-      digits = digits && c >= '0' && c <= '9';
-      value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    if (digits) return static_cast<Number>(value);
-  }
   Number number = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number, base);
   if (text.empty() || error != std::errc() || end != text.data() + text.size()) {

@@ -57,10 +57,9 @@ std::string FnmatchPattern(std::string_view pattern) {
 }
 
 // Regular files of `mask` (dot files only when the pattern starts with ".",
-// as the shell does), in byte order.
-// The regular files of the directory (a link counts as what it leads to)
-// whose names match, sorted. readdir's file type spares a stat of each
-// name, where the file system gives it.
+// as the shell does; a link counts as what it leads to), in byte order.
+// readdir's file type spares a stat of each name where the file system
+// gives it.
 std::vector<std::string> MatchingFiles(const Mask& mask) {
   const std::string pattern = FnmatchPattern(mask.pattern.empty() ? "*" : mask.pattern);
   const std::string dir = mask.dir.empty() ? "." : mask.dir;
