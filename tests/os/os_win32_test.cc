@@ -49,12 +49,16 @@ Captured RunAndCollect(const std::string& command_line) {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-// Gives a file the hidden ("h") or system ("s") attribute through the
-// system's own attrib command.
+// Gives a file the hidden ("h") or system ("s") attribute, as attrib +h or
+// +s does. Set here rather than through attrib: under Wine a program
+// started now and then never gets going (an attrib of this suite was seen
+// blocked at its start), and the suite's first cases start many at once.
 void SetAttribute(const std::string& path, char attribute) {
-  Captured run = RunAndCollect(std::string("attrib +") + attribute + " " + Quoted(path));
-  ASSERT_EQ(run.status, kRunStarted);
-  ASSERT_EQ(run.exit_code, 0) << run.output;
+  const DWORD now = GetFileAttributesA(path.c_str());
+  ASSERT_NE(now, INVALID_FILE_ATTRIBUTES) << path;
+  const DWORD added = attribute == 'h' ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_SYSTEM;
+  ASSERT_TRUE(SetFileAttributesA(path.c_str(), (now & ~DWORD{FILE_ATTRIBUTE_NORMAL}) | added))
+      << path;
 }
 
 std::vector<std::string> Sorted(std::vector<std::string> names) {
@@ -243,7 +247,7 @@ TEST(Win32Places, ProgramDirectoryHasDriveBackslashesAndTheExe) {
 
 // --- Files -------------------------------------------------------------
 
-// One directory for the whole suite: each attrib run starts a process.
+// One directory for the whole suite.
 class Win32Files : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
