@@ -71,8 +71,9 @@ struct ParallelLimits {
 
 // Runs tools. With one job, or for a step alone, the tool runs on the
 // calling thread, at once; with more, each on a worker thread (a thread's
-// first use costs the process fresh memory and locked allocation after it). A tool that found the system out of
-// descriptors or processes waits for another to end and tries again.
+// first use costs the process fresh memory, and locked allocation after
+// it). A tool that found the system out of descriptors or processes waits
+// for another to end and tries again.
 class RealCommandRunner : public CommandRunner {
  public:
   explicit RealCommandRunner(ParallelLimits limits,
