@@ -78,6 +78,26 @@ class ArgumentBuilder {
 
 }  // namespace
 
+bool HasQuotes(std::string_view line) {
+  return std::any_of(line.begin(), line.end(),
+                     [](char c) { return c == '"' || c == '\'' || c == '`'; });
+}
+
+std::vector<std::string_view> PlainCommandWords(std::string_view line) {
+  std::vector<std::string_view> words;
+  for (std::size_t at = 0; at < line.size();) {
+    if (IsBlank(line[at])) {
+      ++at;
+      continue;
+    }
+    std::size_t end = at;
+    while (end < line.size() && !IsBlank(line[end])) ++end;
+    words.push_back(line.substr(at, end - at));
+    at = end;
+  }
+  return words;
+}
+
 std::vector<CommandWord> ParseCommandWords(std::string_view line) {
   std::vector<CommandWord> words;
   std::size_t pos = 0;

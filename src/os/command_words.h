@@ -27,6 +27,13 @@ struct CommandWord {
 // Cuts the line into words. An unclosed quote or back quote runs to the end.
 std::vector<CommandWord> ParseCommandWords(std::string_view line);
 
+// True when the line holds a quote or back quote. Without one its words are
+// the runs of other than blanks, as PlainCommandWords gives them: what
+// ParseCommandWords and ExpandCommandWords make of it, without their cost
+// (a link's thousands of objects).
+bool HasQuotes(std::string_view line);
+std::vector<std::string_view> PlainCommandWords(std::string_view line);
+
 // Runs one back-quoted command and gives back its standard output.
 using SubstituteFn = std::function<std::string(const std::string& command)>;
 

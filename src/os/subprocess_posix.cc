@@ -392,30 +392,11 @@ std::string RunSubstitution(const std::string& line, const OutputFn& on_error,
   return result;
 }
 
-bool HasQuotes(const std::string& line) {
-  return std::any_of(line.begin(), line.end(),
-                     [](char c) { return c == '"' || c == '\'' || c == '`'; });
-}
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 std::vector<std::string> Arguments(const std::string& line, const OutputFn& on_error,
                                    RunStatus& shortage) {
-  // Without quotes the words are the runs of other than blanks (a link's
-  // thousands of objects): taken as they stand.
   if (!HasQuotes(line)) {
-    std::vector<std::string> arguments;
-    for (std::size_t at = 0; at < line.size();) {
-      if (IsBlank(line[at])) {
-        ++at;
-        continue;
-      }
-      std::size_t end = at;
-      while (end < line.size() && !IsBlank(line[end])) ++end;
-      arguments.emplace_back(line, at, end - at);
-      at = end;
-    }
-    return arguments;
+    const std::vector<std::string_view> words = PlainCommandWords(line);
+    return std::vector<std::string>(words.begin(), words.end());
   }
   return ExpandCommandWords(ParseCommandWords(line), [&](const std::string& command) {
     return shortage == kRunStarted ? RunSubstitution(command, on_error, shortage) : "";
@@ -435,27 +416,17 @@ std::size_t MaxCommandLength() {
 namespace {
 
 // The length of each word of the command, as ParseCommandWords splits it.
-// Without quotes a word is a run of other than blanks, measured in one pass.
 std::vector<std::size_t> WordLengths(const std::string& command_line) {
   std::vector<std::size_t> lengths;
-  if (HasQuotes(command_line)) {
-    for (const CommandWord& word : ParseCommandWords(command_line)) {
-      std::size_t length = 0;
-      for (const WordPiece& piece : word.pieces) length += piece.text.size();
-      lengths.push_back(length);
-    }
+  if (!HasQuotes(command_line)) {
+    for (std::string_view word : PlainCommandWords(command_line)) lengths.push_back(word.size());
     return lengths;
   }
-  std::size_t run = 0;
-  for (char c : command_line) {
-    if (!IsBlank(c)) {
-      ++run;
-    } else if (run > 0) {
-      lengths.push_back(run);
-      run = 0;
-    }
+  for (const CommandWord& word : ParseCommandWords(command_line)) {
+    std::size_t length = 0;
+    for (const WordPiece& piece : word.pieces) length += piece.text.size();
+    lengths.push_back(length);
   }
-  if (run > 0) lengths.push_back(run);
   return lengths;
 }
 

@@ -48,6 +48,16 @@ TEST(CommandWords, CutsLikeAShellWithoutOne) {
   for (const Case& c : cases) EXPECT_EQ(Expand(c.line), c.words) << c.line;
 }
 
+// A line without quotes is split as the parser and expansion would split it.
+TEST(CommandWords, PlainWordsAreWhatTheParserGives) {
+  for (const char* line : {"", "  ", "gcc -c a.c", " \ta\r\nb  c\\d{x} ", "x"}) {
+    ASSERT_FALSE(HasQuotes(line)) << line;
+    const std::vector<std::string_view> plain = PlainCommandWords(line);
+    EXPECT_EQ(Words(plain.begin(), plain.end()), Expand(line)) << line;
+  }
+  for (const char* line : {"a 'b'", "a\"b", "`x`"}) EXPECT_TRUE(HasQuotes(line)) << line;
+}
+
 TEST(CommandWords, BackQuotedTextIsHandedOverUnchanged) {
   std::vector<std::string> seen;
   ExpandCommandWords(ParseCommandWords("gcc `pkg-config --cflags gtk+-2.0` -c"),
