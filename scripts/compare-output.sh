@@ -140,7 +140,9 @@ cases() {
     printf 'FUNCTION M5(\n   RETURN 5\n' >"$work/m5.prg"
     # shellcheck disable=SC2086
     transcript app-failing $args
-    tree
+    # Make mode keeps what finished beside the failure with -jobs: which
+    # modules those are depends on timing, so those files are not compared.
+    [ "$args" = "-inc -jobs=4 app" ] || tree
   done
   # A sub-project that fails its extension check beside its old library.
   fresh "$root/app"
