@@ -13,7 +13,7 @@
 #include "engine/compdb_writer.h"
 #include "engine/compiler_environment.h"
 #include "engine/disk.h"
-#include "engine/make_state.h"
+#include "engine/freshness.h"
 #include "engine/output_file.h"
 #include "engine/plan.h"
 #include "engine/target_check.h"
@@ -33,7 +33,7 @@ struct Session {
   Context& ctx;
   CommandRunner& runner;
   Disk& disk;
-  MakeState& make;
+  Freshness& freshness;
   Builder& builder;
   std::vector<CompileCommand> compdb;  // -compdb: every project's compiles so far
 
@@ -47,7 +47,7 @@ class ProjectEnding {
  public:
   explicit ProjectEnding(Session& session) : session_(session) {}
   ~ProjectEnding() {
-    session_.make.Save();
+    session_.freshness.Save();
     RestoreEnvironment(saved_env);
     for (const std::string& file : erase) session_.disk.RemoveFile(file);
   }
@@ -132,7 +132,7 @@ CommandStyle StyleOf(RunMode mode) {
 // on it notices (POSIX); elsewhere it stays, since that run would lock a
 // file no later run sees, and two would build at once.
 void Clean(Session& s, const WdProject& project, const ProjectPlan& plan) {
-  s.make.HoldForClean(plan.obj_dir + kCommandLogName);
+  s.freshness.HoldForClean(plan.obj_dir + kCommandLogName);
   auto remove = [&](const std::string& file) {
     if (!IsListedSource(s.ctx, project, file)) s.disk.RemoveFile(file);
   };
@@ -148,10 +148,12 @@ void Clean(Session& s, const WdProject& project, const ProjectPlan& plan) {
     for (const std::string& file : step.temporary) remove(file);
     for (const std::string& file : step.erase_when_reached) remove(file);
     if (step.long_form) remove(step.long_form->file);
-    if (!step.read_list_file.empty()) remove(step.read_list_file);
+    // Harbour's list is always <name>.d, which may be the user's: a build
+    // has removed its own once read. gcc's has a name of Tolvex's own.
+    if (step.read_list_format == ReadListFormat::kMake) remove(step.read_list_file);
   }
   remove(plan.obj_dir + kCommandLogName);
-  s.make.RemoveHeldLockFile(plan.obj_dir + kCommandLogName);
+  s.freshness.RemoveHeldLockFile(plan.obj_dir + kCommandLogName);
   MSGINFO(s.ctx, "Cleaned");
 }
 
@@ -172,7 +174,7 @@ Outcome BuildTree(Session& s, const WdProject& project, bool lSub) {
   const ProjectFlags flags = DeriveFlags(ctx, project);
   if (!lSub && !clean) CheckTools(ctx, project, flags);
   ProjectEnding ending(s);
-  if (!lSub) ending.saved_env = SetCompilerEnvironment(ctx, *project.oComp, s.runner, s.make);
+  if (!lSub) ending.saved_env = SetCompilerEnvironment(ctx, *project.oComp, s.runner, s.freshness);
   Outcome outcome = Outcome::kSucceeded;
   for (const std::unique_ptr<WdProject>& sub : project.aProjects) {
     const Outcome sub_outcome = BuildTree(s, *sub, true);
@@ -214,13 +216,17 @@ Outcome BuildWith(Context& ctx, const WdProject& project, CommandRunner& runner,
   // too, so that each header is read once. A build script or a database
   // runs no tool, so it can tell the log nothing.
   const RunMode mode = ctx.settings.mode;
-  MakeState make(ENVVARSTRAN(ctx, ctx.settings.cHrbIncPath), ctx.platform().lUnix,
-                 mode == RunMode::kBuild || mode == RunMode::kClean);
-  make.SetNotice([&ctx](std::string_view text) {
+  Freshness::Options freshness_options;
+  freshness_options.harbour_include = ENVVARSTRAN(ctx, ctx.settings.cHrbIncPath);
+  freshness_options.unix_rules = ctx.platform().lUnix;
+  freshness_options.runs_tools = mode == RunMode::kBuild || mode == RunMode::kClean;
+  freshness_options.explain = options.explain;
+  Freshness freshness(disk, std::move(freshness_options));
+  freshness.SetNotice([&ctx](std::string_view text) {
     ctx.console.Write(std::string(text) + ctx.platform().cLineEnd);
   });
-  Builder builder(ctx, runner, make, disk, options);
-  Session session{ctx, runner, disk, make, builder, {}};
+  Builder builder(ctx, runner, freshness, disk, options);
+  Session session{ctx, runner, disk, freshness, builder, {}};
   return BuildTree(session, project, false);
 }
 

@@ -4,8 +4,7 @@
 
 #include "engine/command_runner.h"
 #include "engine/disk.h"
-#include "engine/make_state.h"
-#include "engine/read_list.h"
+#include "engine/freshness.h"
 #include "process/messages.h"
 #include "process/run_state.h"
 #include "util/paths.h"
@@ -31,11 +30,11 @@ std::string StatusName(const Step& step) {
 
 }  // namespace
 
-Builder::Builder(RunState& run, CommandRunner& runner, MakeState& make, Disk& disk,
+Builder::Builder(RunState& run, CommandRunner& runner, Freshness& freshness, Disk& disk,
                  BuildOptions options)
     : run_(run),
       runner_(runner),
-      make_(make),
+      freshness_(freshness),
       disk_(disk),
       options_(options),
       status_(run.console) {
@@ -154,45 +153,17 @@ bool Builder::ReportReady() {
 }
 
 // The start of a step's life, when the build reaches it: false when it is
-// left out (make mode finds its target up to date; a build script has a
-// step scripted always). A step that will run loses its target's log entry
-// until it has succeeded; then its file is written and its old files go
-// and, for a tool, a command too long for the system becomes its long form
-// (the response file is written, and erased at the end), the command is
-// shown when its tool runs now, and the old outputs go when the step says.
+// left out (make mode finds its target current; a build script has a step
+// scripted always). A step that will run has been made ready by the
+// freshness check; then its file is written and its old files go and, for
+// a tool, a command too long for the system becomes its long form (the
+// response file is written, and erased at the end), the command is shown
+// when its tool runs now, and the old outputs go when the step says.
 bool Builder::Reach(Entry& entry) {
   Step& step = entry.step;
-  const bool checked = !step.inputs.empty() && !step.outputs.empty() &&
-                       (runner_.RunsTools() || !step.scripted_always);
-  std::string* why = options_.explain ? &entry.why : nullptr;
-  if (checked && step.skip_when_current) {
-    const std::optional<os::FileStamp> target = disk_.TargetStamp(step.outputs.front());
-    const std::optional<os::FileStamp> source =
-        target ? disk_.Stamp(step.inputs.front()) : std::nullopt;
-    // Equal times count as up to date.
-    if (target && source && target->time >= source->time &&
-        (!step.logged || make_.LogSaysUpToDate(step, *target, *source, why))) {
-      return false;
-    }
-    if (why && why->empty()) {
-      if (!target) {
-        *why = "there is no target";
-      } else if (!source) {
-        *why = step.inputs.front() + " is missing";
-      } else if (target->time < source->time) {
-        *why = step.inputs.front() + " is newer than the target";
-      } else {
-        *why = "the times alone are looked at";
-      }
-    }
-    entry.target_before = target;
-  } else if (why) {
-    *why = "this step runs on every build";
-  }
-  if (checked && step.logged) make_.ForgetBeforeRun(step);
-  // The compiler adds to its list (gcc) or may leave an old one (Harbour,
-  // after a failure): the list read after the step must be this run's.
-  if (runner_.RunsTools() && !step.read_list_file.empty()) disk_.RemoveFile(step.read_list_file);
+  Freshness::Answer answer = freshness_.Check(step);
+  if (answer.current) return false;
+  entry.why = std::move(answer.why);
   if (step.write_before) disk_.WriteFile(step.write_before->file, step.write_before->text);
   for (const std::string& file : step.remove_when_reached) {
     disk_.RemoveFile(file);
@@ -236,13 +207,9 @@ void Builder::Report(Entry& entry, const StepResult* result) {
       if (!result->ran_out.empty()) Progress(result->ran_out);
     }
     bool good = Judge(step, *result, true);
-    if (good && WroteNoTarget(entry)) {
+    if (!freshness_.Record(step, *result, good) && good) {
       Progress("Error: " + step.outputs.front() + " was not written");
       good = false;
-    }
-    if (step.logged) {
-      make_.LogIfMade(step, good && result->started && result->exit_code == 0,
-                      entry.read ? &*entry.read : nullptr);
     }
     // What a failed tool left (an old target it did not replace, or one it
     // half wrote) goes, as make's .DELETE_ON_ERROR has it: a build that
@@ -304,9 +271,9 @@ bool Builder::Judge(const Step& step, const StepResult& result, bool show) {
 void Builder::KeepOrRemoveUnreached(Entry& entry) {
   const Step& step = entry.step;
   const StepResult& result = entry.result;
-  const bool usable = runner_.RunsTools() && step.skip_when_current && !MayHaveFailed(result) &&
-                      Judge(step, result, false) && !WroteNoTarget(entry);
-  if (step.logged) make_.LogIfMade(step, usable, entry.read ? &*entry.read : nullptr);
+  const bool judged = runner_.RunsTools() && step.skip_when_current && !MayHaveFailed(result) &&
+                      Judge(step, result, false);
+  const bool usable = freshness_.Record(step, result, judged) && judged;
   if (!usable) {
     for (const std::string& output : step.outputs) disk_.RemoveFile(output);
   }
@@ -319,6 +286,7 @@ Outcome Builder::StopInterrupted() {
   while (running_ > 0) AwaitOne();
   for (std::size_t i = next_report_; i < entries_.size(); ++i) {
     if (entries_[i].state != State::kEnded) continue;
+    freshness_.Record(entries_[i].step, entries_[i].result, false);
     for (const std::string& output : entries_[i].step.outputs) disk_.RemoveFile(output);
   }
   return Outcome::kInterrupted;
@@ -328,45 +296,9 @@ void Builder::AwaitOne() {
   CommandResult ended = runner_.WaitForCommand();
   Entry& entry = entries_[ended.id];
   entry.result = std::move(ended.result);
-  TakeReadList(entry);
   entry.state = State::kEnded;
   --running_;
   ++ended_count_;
-}
-
-// The compiler's list of what the step read, once its tool has ended: read
-// and removed, so that none is ever left in the object directory. A list
-// that cannot be read leaves the step to the scanner, as one not written.
-void Builder::TakeReadList(Entry& entry) {
-  const Step& step = entry.step;
-  entry.read.reset();
-  if (!runner_.RunsTools() || step.read_list_file.empty()) return;
-  std::optional<std::string> text = disk_.ReadFile(step.read_list_file);
-  if (!text) return;
-  disk_.RemoveFile(step.read_list_file);
-  if (step.read_list_format == ReadListFormat::kHarbour) {
-    entry.read = ParseHarbourList(*text, [&](const std::string& file) {
-      return disk_.Stamp(file).has_value();
-    });
-  } else {
-    entry.read = ParseMakeRule(*text);
-  }
-}
-
-// A make-mode step whose tool said it succeeded and left its target as it
-// was (or did not make it), as a launcher that skipped the compile does, has
-// failed: a later build would take the old target for this one's.
-bool Builder::WroteNoTarget(const Entry& entry) const {
-  const Step& step = entry.step;
-  if (!runner_.RunsTools() || !step.skip_when_current || !entry.result.started ||
-      entry.result.exit_code != 0) {
-    return false;
-  }
-  if (step.kind != StepKind::kHarbour && !(step.kind == StepKind::kCompile && step.stops_on_error)) {
-    return false;
-  }
-  const std::optional<os::FileStamp> now = disk_.TargetStamp(step.outputs.front());
-  return !now || now == entry.target_before;
 }
 
 void Builder::Explain(const Entry& entry) {

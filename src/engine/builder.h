@@ -1,7 +1,8 @@
 // The one owner of a step's life, as ninja's Builder owns an edge's: the
-// up-to-date test, the files written and removed around the command, the
-// command shown, the result judged and reported, make mode's log, the erase
-// list, and the failure of the project. A command runner (command_runner.h)
+// files written and removed around the command, the command shown, the
+// result judged and reported, the erase list, and the failure of the
+// project. Whether a step is current, and what is logged once it has run,
+// it asks make mode's freshness check (freshness.h). A command runner (command_runner.h)
 // only starts and waits. Steps may run several at once (up to the runner's
 // limits, in the order StepOrder allows), but each is reported in build
 // order, so that every runner prints the serial build's bytes.
@@ -21,7 +22,7 @@ namespace tolvex {
 
 class CommandRunner;
 class Disk;
-class MakeState;
+class Freshness;
 class RunState;
 
 struct BuildOptions {
@@ -40,7 +41,7 @@ struct BuildOptions {
 
 class Builder {
  public:
-  Builder(RunState& run, CommandRunner& runner, MakeState& make, Disk& disk,
+  Builder(RunState& run, CommandRunner& runner, Freshness& freshness, Disk& disk,
           BuildOptions options);
 
   // Takes every step of a plan through its life. The files to erase at the
@@ -61,10 +62,6 @@ class Builder {
     State state = State::kWaiting;
     std::size_t after = 0;  // from StartsAfter, once the order knows it
     StepResult result;
-    // Make mode: the target's stamp before the tool ran, and the files the
-    // compiler said it read (nullopt when it wrote no list).
-    std::optional<os::FileStamp> target_before;
-    std::optional<std::vector<std::string>> read;
     std::string why;  // -explain's line
   };
 
@@ -72,8 +69,6 @@ class Builder {
   std::size_t StartsAfter(std::size_t index);
   bool ReportReady();
   bool Reach(Entry& entry);
-  void TakeReadList(Entry& entry);
-  bool WroteNoTarget(const Entry& entry) const;
   void Explain(const Entry& entry);
   void Report(Entry& entry, const StepResult* result);
   bool Judge(const Step& step, const StepResult& result, bool show);
@@ -88,7 +83,7 @@ class Builder {
 
   RunState& run_;
   CommandRunner& runner_;
-  MakeState& make_;
+  Freshness& freshness_;
   Disk& disk_;
   BuildOptions options_;
   StatusLine status_;

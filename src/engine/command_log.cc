@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "util/strings.h"
+
 namespace tolvex {
 
 const char kCommandLogName[] = ".tolvex_log";
@@ -16,7 +18,8 @@ constexpr std::string_view kFirstLine = "# tolvex command log 2";
 // Tabs, line ends and backslashes are written as \t, \n, \r and \\, so that
 // an entry stays one line of fields between tabs: the target, the command,
 // the environment's digest in hex, the target's stamp, the source's stamp
-// ("-" when unknown), then "!" when the headers are the compiler's own list,
+// ("-" when unknown), then "!" when the headers are the compiler's own list
+// (with the digest of where the include lines found their files, in hex),
 // its include lines ('"' or '<' and the name, "?" for a line that names no
 // file) and the headers read ('@', the stamp, ':' and the path). A stamp is "time:size". A target alone takes its entry
 // away.
@@ -113,8 +116,13 @@ std::optional<os::FileStamp> ParseStamp(std::string_view text, std::string_view*
 }
 
 bool ParseInput(std::string_view field, CommandLog::Entry& entry) {
-  if (field == "!") {
+  if (field.empty()) return false;
+  if (field[0] == '!') {
     entry.listed = true;
+    if (field.size() > 1) {
+      entry.resolved = ParseNumber<std::uint64_t>(field.substr(1), 16);
+      if (!entry.resolved) return false;
+    }
     return true;
   }
   if (field == "?") {
@@ -153,7 +161,7 @@ std::optional<CommandLog::Entry> ParseEntry(const std::vector<std::string_view>&
     if (!entry.source) return std::nullopt;
   }
   // At most one input per field: one allocation, not one per doubling.
-  if (fields.size() > 5 && fields[5] == "!") entry.headers.reserve(fields.size() - 6);
+  if (fields.size() > 5 && StartsWith(fields[5], "!")) entry.headers.reserve(fields.size() - 6);
   for (std::size_t i = 5; i < fields.size(); ++i) {
     if (!ParseInput(fields[i], entry)) return std::nullopt;
   }
@@ -220,7 +228,13 @@ std::string CommandLog::EntryLine(const std::string& target, const Entry& entry)
   line += StampText(entry.target);
   line += '\t';
   line += entry.source ? StampText(*entry.source) : "-";
-  if (entry.listed) line += "\t!";
+  if (entry.listed) {
+    line += "\t!";
+    if (entry.resolved) {
+      char digest[17];
+      line.append(digest, std::to_chars(digest, digest + 16, *entry.resolved, 16).ptr);
+    }
+  }
   for (const IncludeLine& include : entry.includes) {
     if (include.name.empty()) {
       line += "\t?";

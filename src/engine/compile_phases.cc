@@ -2,6 +2,7 @@
 
 #include "config/context.h"
 #include "engine/planner.h"
+#include "engine/read_list.h"
 #include "os/os.h"
 #include "process/messages.h"
 #include "project/project.h"
@@ -91,34 +92,35 @@ bool AsksForReadList(const Planner& run) {
 // Harbour lists what it read with -gd, as <output directory>/<source>.d,
 // and takes the switch from HARBOURCMD, so the command keeps its bytes:
 // the user's HARBOURCMD with -gd after it (CLIPPERCMD's switches when
-// HARBOURCMD is empty, since Harbour then reads those).
+// HARBOURCMD is unset or empty, since Harbour then reads those; a blank
+// one is Harbour's, with no switch in it).
 void AskHarbourForList(Step& step) {
   std::string switches = os::GetEnv("HARBOURCMD");
-  if (IsEmpty(switches)) switches = os::GetEnv("CLIPPERCMD");
+  if (switches.empty()) switches = os::GetEnv("CLIPPERCMD");
   step.read_list_file = ReplaceExtension(step.outputs.front(), ".d");
   step.read_list_format = ReadListFormat::kHarbour;
-  step.env.push_back({"HARBOURCMD", IsEmpty(switches) ? "-gd" : switches + " -gd"});
+  step.env.push_back({"HARBOURCMD", switches.empty() ? "-gd" : switches + " -gd"});
 }
 
-// gcc lists what it read (system headers left out, as -MMD does) into the
-// file DEPENDENCIES_OUTPUT names, so the command keeps its bytes; that
-// value ends at its first blank, so a name with one gets no list. Through a
+// gcc lists what it read, system headers too, into the file
+// SUNPRO_DEPENDENCIES names, so the command keeps its bytes; that value
+// ends at its first blank, so a name with one gets no list. Through a
 // launcher, whose command differs anyway, the list is asked for on the
-// command line: ccache compiles nothing while DEPENDENCIES_OUTPUT is set,
+// command line (-MD): ccache compiles nothing while either variable is set,
 // and restores the -MF file on a hit. Either way the tool gets neither of
 // gcc's list variables from the user, which would add to the list or stop
 // ccache.
 void AskGccForList(Step& step, const Planner& run, bool launcher) {
-  std::string list = step.outputs.front() + ".d";
+  std::string list = GccReadListFile(step.outputs.front());
   if (!launcher && list.find(' ') != std::string::npos) return;
   step.env.reserve(2);
+  step.env.push_back({"DEPENDENCIES_OUTPUT", std::nullopt});
   if (launcher) {
-    step.command += " -MMD -MF " + run.Word(list);
-    step.env.push_back({"DEPENDENCIES_OUTPUT", std::nullopt});
+    step.command += " -MD -MF " + run.Word(list);
+    step.env.push_back({"SUNPRO_DEPENDENCIES", std::nullopt});
   } else {
-    step.env.push_back({"DEPENDENCIES_OUTPUT", list});
+    step.env.push_back({"SUNPRO_DEPENDENCIES", list});
   }
-  step.env.push_back({"SUNPRO_DEPENDENCIES", std::nullopt});
   step.read_list_file = std::move(list);
   step.read_list_format = ReadListFormat::kMake;
 }

@@ -1,7 +1,7 @@
 #include "engine/compiler_environment.h"
 
 #include "engine/command_runner.h"
-#include "engine/make_state.h"
+#include "engine/freshness.h"
 #include "os/os.h"
 #include "process/messages.h"
 #include "process/run_state.h"
@@ -27,12 +27,19 @@ std::string CompilerEnvironmentText(const HCompiler& comp) {
   std::string text = "COMPILER=" + comp.id + "\n";
   for (const auto& [name, value] : comp.aEnv) text += name + "=" + value + "\n";
   text += "\n";
-  for (const char* name : kSearchVariables) text += std::string(name) + "=" + os::GetEnv(name) + "\n";
+  for (const char* name : kSearchVariables) {
+    const std::string_view variable = name;
+    if (variable == "CLIPPERCMD") continue;
+    std::string value = os::GetEnv(name);
+    // Harbour reads CLIPPERCMD only where HARBOURCMD is unset or empty.
+    if (variable == "HARBOURCMD" && value.empty()) value = os::GetEnv("CLIPPERCMD");
+    text += std::string(name) + "=" + value + "\n";
+  }
   return text;
 }
 
 EnvPairs SetCompilerEnvironment(RunState& run, const HCompiler& comp, CommandRunner& runner,
-                                MakeState& make) {
+                                Freshness& freshness) {
   EnvPairs saved;
   runner.SetVariable("COMPILER", comp.id);
   for (const auto& [name, value] : comp.aEnv) {
@@ -40,7 +47,7 @@ EnvPairs SetCompilerEnvironment(RunState& run, const HCompiler& comp, CommandRun
     os::SetEnv(name, value);
     runner.SetVariable(name, value);
   }
-  make.SetEnvironment(CompilerEnvironmentText(comp));
+  freshness.SetEnvironment(CompilerEnvironmentText(comp));
   if (comp.aEnv.empty() && comp.family == "msvc") {
     SHOWPROGRESS(run, "Error: Environment variables are absent in tolvex.ini", kProgressLine, {});
   }

@@ -8,7 +8,7 @@
 namespace tolvex {
 
 class CommandRunner;
-class MakeState;
+class Freshness;
 class RunState;
 
 // Sets the compiler's variables for the build's tools and returns their
@@ -16,7 +16,7 @@ class RunState;
 // and make mode of the environment the tools run in. Notes an "msvc"
 // compiler that has none.
 EnvPairs SetCompilerEnvironment(RunState& run, const HCompiler& comp, CommandRunner& runner,
-                                MakeState& make);
+                                Freshness& freshness);
 // What make mode takes for the environment the compiler's tools run in: the
 // compiler's variables, and the search-path variables as they are now.
 std::string CompilerEnvironmentText(const HCompiler& comp);

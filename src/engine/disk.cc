@@ -15,6 +15,10 @@ std::optional<os::FileStamp> RealDisk::TargetStamp(const std::string& name) {
   return os::StampOf(name);
 }
 
+bool RealDisk::Exists(const std::string& path) {
+  return os::StampOf(path).has_value() || os::IsDirectory(path);
+}
+
 bool RealDisk::WriteFile(const std::string& path, std::string_view text) {
   return WriteWholeFile(path, text);
 }

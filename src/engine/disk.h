@@ -19,6 +19,8 @@ class Disk {
   // source, the file itself. nullopt when there is none.
   virtual std::optional<os::FileStamp> TargetStamp(const std::string& name) = 0;
   virtual std::optional<os::FileStamp> Stamp(const std::string& path) = 0;
+  // True when anything is there under the name: a file, a directory, ...
+  virtual bool Exists(const std::string& path) = 0;
   virtual bool WriteFile(const std::string& path, std::string_view text) = 0;
   // The file's bytes; nullopt when it cannot be read.
   virtual std::optional<std::string> ReadFile(const std::string& path) = 0;
@@ -31,6 +33,7 @@ class RealDisk : public Disk {
  public:
   std::optional<os::FileStamp> TargetStamp(const std::string& name) override;
   std::optional<os::FileStamp> Stamp(const std::string& path) override { return os::StampOf(path); }
+  bool Exists(const std::string& path) override;
   bool WriteFile(const std::string& path, std::string_view text) override;
   std::optional<std::string> ReadFile(const std::string& path) override { return os::ReadFile(path); }
   void RemoveFile(const std::string& path) override { os::RemoveFile(path); }

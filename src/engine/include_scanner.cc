@@ -115,20 +115,20 @@ constexpr std::string_view kOtherIOptions[] = {
 void AddCDirectory(std::vector<SearchDirectory>& dirs, const std::vector<std::string>& words,
                    std::size_t& i, bool unix_rules) {
   const std::string& word = words[i];
-  auto value_after = [&](std::size_t prefix, bool quoted_only) {
+  auto value_after = [&](std::size_t prefix, bool quoted_only, int rank) {
     if (word.size() > prefix) {
-      dirs.push_back({word.substr(prefix), quoted_only});
+      dirs.push_back({word.substr(prefix), quoted_only, rank});
     } else if (i + 1 < words.size()) {
-      dirs.push_back({words[++i], quoted_only});
+      dirs.push_back({words[++i], quoted_only, rank});
     }
   };
   if (word.size() < 2) return;
-  if (word[0] == '-' && word[1] == 'I') return value_after(2, false);
-  if (!unix_rules && word[0] == '/' && word[1] == 'I') return value_after(2, false);
+  if (word[0] == '-' && word[1] == 'I') return value_after(2, false, 1);
+  if (!unix_rules && word[0] == '/' && word[1] == 'I') return value_after(2, false, 1);
   if (word[0] != '-' || word[1] != 'i') return;
-  if (StartsWith(word, "-iquote")) return value_after(7, true);
-  if (StartsWith(word, "-isystem")) return value_after(8, false);
-  if (StartsWith(word, "-idirafter")) return value_after(10, false);
+  if (StartsWith(word, "-iquote")) return value_after(7, true, 0);
+  if (StartsWith(word, "-isystem")) return value_after(8, false, 2);
+  if (StartsWith(word, "-idirafter")) return value_after(10, false, 3);
   for (std::string_view option : kOtherIOptions) {
     if (!StartsWith(word, option)) continue;
     if (word.size() == option.size()) ++i;
@@ -298,6 +298,25 @@ const IncludeScanner::Search& IncludeScanner::SearchFor(const std::string& sourc
       AddHarbourDirectories(dirs, os::GetEnv("INCLUDE"), unix_rules_);
     }
     if (!harbour_include_.empty()) dirs.push_back({harbour_include_, false});
+  } else {
+    // gcc's variables: CPATH after the -I directories, the language's own
+    // after the -isystem ones; an empty entry is the current directory.
+    auto add_variable = [&](const char* name, int rank) {
+      const std::string value = os::GetEnv(name);
+      if (value.empty()) return;
+      const char separator = unix_rules_ ? ':' : ';';
+      std::size_t start = 0;
+      while (start <= value.size()) {
+        std::size_t end = value.find(separator, start);
+        if (end == std::string::npos) end = value.size();
+        dirs.push_back({end > start ? value.substr(start, end - start) : ".", false, rank});
+        start = end + 1;
+      }
+    };
+    add_variable("CPATH", 1);
+    add_variable(ExtensionIs(source, ".c") ? "C_INCLUDE_PATH" : "CPLUS_INCLUDE_PATH", 2);
+    std::stable_sort(dirs.begin(), dirs.end(),
+                     [](const SearchDirectory& a, const SearchDirectory& b) { return a.rank < b.rank; });
   }
   std::string key(1, syntax == IncludeSyntax::kC ? 'c' : 'h');
   for (const SearchDirectory& dir : dirs) key += (dir.quoted_only ? "\1q" : "\1") + dir.path;
@@ -361,6 +380,67 @@ std::string IncludeScanner::FindFile(const Search& search, const std::string& in
     if (there(candidate)) return candidate;
   }
   return "";
+}
+
+namespace {
+
+void FoldIn(std::uint64_t& digest, std::string_view text) {
+  for (unsigned char c : text) {
+    digest ^= c;
+    digest *= 1099511628211ULL;
+  }
+  digest ^= 0xff;
+  digest *= 1099511628211ULL;
+}
+
+}  // namespace
+
+std::uint64_t IncludeScanner::ResolutionDigest(const std::string& source, std::string_view command,
+                                               IncludeSyntax syntax,
+                                               const std::vector<IncludeLine>& lines,
+                                               const std::vector<HeaderStamp>& read) {
+  std::uint64_t digest = 14695981039346656037ULL;
+  if (syntax == IncludeSyntax::kNone) return digest;
+  std::lock_guard<std::mutex> lock(mutex_);
+  const Search& search = SearchFor(source, command, syntax);
+  for (const IncludeLine& line : lines) {
+    // A name only the preprocessor knows is the list's to tell.
+    if (!line.name.empty()) FoldIn(digest, Resolve(search, source, line));
+  }
+  for (const HeaderStamp& header : read) {
+    if (!OnSearchPath(search, source, header.path)) continue;
+    const std::uint64_t of_header = HeaderResolutionDigest(search, header.path);
+    FoldIn(digest, std::string_view(reinterpret_cast<const char*>(&of_header), sizeof of_header));
+  }
+  return digest;
+}
+
+std::uint64_t IncludeScanner::HeaderResolutionDigest(const Search& search,
+                                                     const std::string& header) {
+  std::string key = std::to_string(search.id);
+  key += '\1';
+  key += header;
+  auto [it, added] = resolution_digests_.try_emplace(std::move(key));
+  if (!added) return it->second;
+  std::uint64_t digest = 14695981039346656037ULL;
+  for (const IncludeLine& line : IncludesOf(header, search.syntax)) {
+    if (!line.name.empty()) FoldIn(digest, Resolve(search, header, line));
+  }
+  it->second = digest;
+  return digest;
+}
+
+bool IncludeScanner::OnSearchPath(const Search& search, const std::string& source,
+                                  const std::string& file) const {
+  if (!IsAbsolute(file, unix_rules_)) return true;
+  auto under = [&](const std::string& dir) {
+    return !dir.empty() && StartsWith(file, dir) &&
+           (IsSeparator(dir.back(), unix_rules_) ||
+            (file.size() > dir.size() && IsSeparator(file[dir.size()], unix_rules_)));
+  };
+  if (under(FileDirectory(source))) return true;
+  return std::any_of(search.dirs.begin(), search.dirs.end(),
+                     [&](const SearchDirectory& dir) { return under(dir.path); });
 }
 
 // Tarjan's strongly connected components, so that headers which include

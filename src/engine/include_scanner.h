@@ -5,6 +5,7 @@
 // since a step of the run may have just written it.
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -61,6 +62,9 @@ std::optional<std::vector<IncludeLine>> ReadIncludes(const std::string& file,
 struct SearchDirectory {
   std::string path;
   bool quoted_only = false;
+  // gcc searches -iquote, -I, -isystem and -idirafter directories in that
+  // order, each kind in the order given: 0 to 3.
+  int rank = 1;
 };
 
 // The include directories a command line gives its compiler, in order:
@@ -97,6 +101,16 @@ class IncludeScanner {
   bool ReadsTheSameHeaders(const std::string& source, std::string_view command,
                            IncludeSyntax syntax, const std::vector<IncludeLine>& lines,
                            const std::vector<HeaderStamp>& headers);
+  // A digest of the files that the include lines of the source (`lines`)
+  // and of the files the compiler read (`read`, its own list) find now, in
+  // order. A file created earlier on the search path than the one read
+  // changes it. What a file outside the source's directory and the search
+  // directories includes (a system header's lines) is not followed: it
+  // lies on the compiler's own path, which the scanner does not know.
+  // Thread-safe.
+  std::uint64_t ResolutionDigest(const std::string& source, std::string_view command,
+                                 IncludeSyntax syntax, const std::vector<IncludeLine>& lines,
+                                 const std::vector<HeaderStamp>& read);
 
  private:
   struct Search {
@@ -130,6 +144,12 @@ class IncludeScanner {
                        const IncludeLine& line);
   // The newest time among the header and all it includes.
   std::optional<os::TimeMs> NewestOf(const Search& search, const std::string& header);
+  // Folds in where each include line of the header finds its file, once
+  // per search and header.
+  std::uint64_t HeaderResolutionDigest(const Search& search, const std::string& header);
+  // True when the file lies in the source's directory or a search
+  // directory, or is named relative to the current one.
+  bool OnSearchPath(const Search& search, const std::string& source, const std::string& file) const;
 
   std::string harbour_include_;
   bool unix_rules_;
@@ -139,6 +159,7 @@ class IncludeScanner {
   std::unordered_map<std::string, std::vector<IncludeLine>> includes_;  // by syntax, path
   std::unordered_map<std::string, std::string> resolved_;
   std::unordered_map<std::string, std::optional<os::TimeMs>> newest_;  // by search, header
+  std::unordered_map<std::string, std::uint64_t> resolution_digests_;  // by search, header
   std::unordered_map<std::string, Visit> visits_;
   std::vector<std::string> stack_;
   int next_index_ = 0;

@@ -1,5 +1,7 @@
 #include "engine/read_list.h"
 
+#include "util/paths.h"
+
 namespace tolvex {
 
 namespace {
@@ -8,6 +10,10 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
 
 }  // namespace
+
+std::string GccReadListFile(const std::string& target) {
+  return std::string(DirectoryPart(target)) + ".tolvex_" + FileNameExt(target) + ".d";
+}
 
 std::optional<std::vector<std::string>> ParseMakeRule(std::string_view t) {
   std::vector<std::string> files;

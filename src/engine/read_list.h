@@ -12,6 +12,11 @@
 
 namespace tolvex {
 
+// The file where gcc lists what the compile of `target` read: a name of
+// Tolvex's own beside the target (".tolvex_main.o.d"), so that it never
+// takes a user's file.
+std::string GccReadListFile(const std::string& target);
+
 // The prerequisites of the first rule of a make rule's text, with gcc's
 // escapes undone ("\ " a blank, "\#" '#', "$$" '$'; other backslashes, as in
 // Windows paths, stay) and lines continued by a backslash joined. nullopt

@@ -75,7 +75,7 @@ struct Step {
   bool stops_on_error = true;
   // Make mode: the step is left out when its target is up to date.
   bool skip_when_current = false;
-  // The target has an entry in make mode's log (make_state.h). Without make
+  // The target has an entry in make mode's log (freshness.h). Without make
   // mode it only loses that entry when the step runs, so that a later
   // make-mode build does not trust a target this build rewrote.
   bool logged = false;
@@ -103,6 +103,7 @@ struct Step {
   // Make mode: the file where the compiler lists what it read, removed
   // before the tool runs (gcc appends to it) and read and removed once it
   // has ended; "" when the compiler lists nothing and the scanner serves.
+  // Harbour's is not asked for where its name is taken (freshness.h).
   std::string read_list_file;
   ReadListFormat read_list_format = ReadListFormat::kNone;
   // Variables the tool gets set or removed in its own environment (how the

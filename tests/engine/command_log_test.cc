@@ -14,7 +14,8 @@ const char kFirst[] = "# tolvex command log 2\n";
 CommandLog::Entry Made(std::string command, std::optional<os::FileStamp> source = std::nullopt,
                        std::vector<IncludeLine> includes = {},
                        std::vector<HeaderStamp> headers = {}) {
-  return {std::move(command), 0xab, {50, 7}, source, std::move(includes), std::move(headers)};
+  return {std::move(command), 0xab, {50, 7}, source, std::move(includes), std::move(headers),
+          false, std::nullopt};
 }
 
 TEST(CommandLog, ReadsBackWhatItWroteWhateverTheCommandAndPathsHold) {

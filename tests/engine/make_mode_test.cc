@@ -20,7 +20,8 @@
 #include "config/scoped_env.h"
 #include "engine/build.h"
 #include "engine/command_log.h"
-#include "engine/make_state.h"
+#include "engine/disk.h"
+#include "engine/freshness.h"
 #include "engine/command_runner.h"
 #include "os/os.h"
 #include "recording_runner.h"
@@ -266,7 +267,7 @@ std::string Hex(std::uint64_t value) {
 // of its own and none of those the compilers read set.
 const char kNoCompilerVariables[] =
     "COMPILER=cc\n\nINCLUDE=\nCPATH=\nC_INCLUDE_PATH=\nCPLUS_INCLUDE_PATH=\nHARBOURCMD=\n"
-    "CLIPPERCMD=\nOBJC_INCLUDE_PATH=\nOBJCPLUS_INCLUDE_PATH=\nGCC_EXEC_PREFIX=\nCOMPILER_PATH=\n"
+    "OBJC_INCLUDE_PATH=\nOBJCPLUS_INCLUDE_PATH=\nGCC_EXEC_PREFIX=\nCOMPILER_PATH=\n"
     "SOURCE_DATE_EPOCH=\nGCC_COMPARE_DEBUG=\nDEPENDENCIES_OUTPUT=\nSUNPRO_DEPENDENCIES=\n";
 
 TEST_F(MakeModeTest, TheLogHoldsWhatMadeEveryTarget) {
@@ -733,30 +734,36 @@ TEST_F(MakeModeTest, ALogThatIsASymbolicLinkIsNotWrittenThrough) {
 TEST_F(MakeModeTest, ASecondRunWaitsForTheFirstAndReadsItsLog) {
   ASSERT_EQ(Build(), kEverything);
   Step step;
-  step.command = "cc -c -Ihb/include -Iinclude -outil.o util.c";
+  // Another command than the build's: the first run must make util.o again.
+  step.command = "cc -c -Ihb/include -Iinclude -DAGAIN -outil.o util.c";
   step.inputs = {"util.c"};
   step.outputs = {"util.o"};
   step.skip_when_current = true;
+  step.logged = true;
   step.includes = IncludeSyntax::kC;
   const std::string env_text = kNoCompilerVariables;
-  MakeState first("hb/include", true, true);
+  RealDisk disk;
+  Freshness::Options options;
+  options.harbour_include = "hb/include";
+  Freshness first(disk, options);
   first.SetEnvironment(env_text);
-  first.ForgetBeforeRun(step);  // the first run holds the directory from here on
+  // The first run holds the directory from here on, and its step runs.
+  ASSERT_FALSE(first.Check(step).current);
 
   std::mutex mutex;
   std::condition_variable told;
   std::vector<std::string> notices;
   std::optional<bool> second_current;
   std::thread second_run([&] {
-    MakeState second("hb/include", true, true);
+    Freshness second(disk, options);
     second.SetEnvironment(env_text);
     second.SetNotice([&](std::string_view text) {
       std::lock_guard<std::mutex> lock(mutex);
       notices.emplace_back(text);
       told.notify_one();
     });
-    const bool current =
-        second.LogSaysUpToDate(step, *os::StampOf("util.o"), *os::StampOf("util.c"));
+    Step second_step = step;
+    const bool current = second.Check(second_step).current;
     second.Save();
     std::lock_guard<std::mutex> lock(mutex);
     second_current = current;
@@ -769,7 +776,9 @@ TEST_F(MakeModeTest, ASecondRunWaitsForTheFirstAndReadsItsLog) {
     EXPECT_FALSE(second_current.has_value()) << "the second run waits";
   }
   os::WriteFile("util.o", "made by the first run");
-  first.LogIfMade(step, true);
+  StepResult made;
+  made.started = true;
+  EXPECT_TRUE(first.Record(step, made, true));
   first.Save();
   second_run.join();
   EXPECT_EQ(notices, std::vector<std::string>{"Waiting for the other build in . to end..."});

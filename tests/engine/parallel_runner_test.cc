@@ -21,7 +21,7 @@
 #include "engine/command_log.h"
 #include "engine/command_runner.h"
 #include "engine/disk.h"
-#include "engine/make_state.h"
+#include "engine/freshness.h"
 #include "os/os.h"
 #include "project/project.h"
 #include "recording_runner.h"
@@ -493,8 +493,10 @@ TEST(ParallelRunnerOrderTest, AStepWritingAFileWaitsForTheEarlierStepsReadingIt)
   for (const std::vector<Step>& steps : plans) {
     writer_started = false;
     writer_saw_a_reader = false;
-    MakeState make("", true, false);
     RealDisk disk;
+    Freshness::Options freshness_options;
+    freshness_options.runs_tools = false;
+    Freshness make(disk, freshness_options);
     BuildOptions options;
     options.jobs = 4;
     Builder builder(ctx, runner, make, disk, options);

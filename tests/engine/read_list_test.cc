@@ -86,11 +86,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandLogList, AListedEntryReadsBack) {
   CommandLog log;
   CommandLog::Entry entry{"gcc -c m.c", 0xab, {50, 7}, os::FileStamp{12, 3}, {},
-                          {{"cfg.h", {6, 1}}, {"never.h", {-1, 18446744073709551615u}}}, true};
+                          {{"cfg.h", {6, 1}}, {"never.h", {-1, 18446744073709551615u}}}, true,
+                          0x1f};
   log.Record("m.o", entry);
   const std::string text = log.Serialize();
   EXPECT_EQ(text, "# tolvex command log 2\n"
-                  "m.o\tgcc -c m.c\tab\t50:7\t12:3\t!\t@6:1:cfg.h\t@-1:18446744073709551615:never.h\n");
+                  "m.o\tgcc -c m.c\tab\t50:7\t12:3\t!1f\t@6:1:cfg.h\t@-1:18446744073709551615:never.h\n");
   CommandLog again;
   ASSERT_TRUE(again.Parse(text));
   ASSERT_NE(again.Find("m.o"), nullptr);

@@ -271,7 +271,7 @@ TEST_P(HarbourListed, AnEditOfTheFileReachesTheProgram) {
   box.Write(c.file, c.make("one"));
   BuildApp();
   EXPECT_EQ(RunProgram("main"), Printed({"one"}));
-  EXPECT_NE(LogLine("main.c").find("\t!\t"), std::string::npos) << LogLine("main.c");
+  EXPECT_NE(LogLine("main.c").find("\t!"), std::string::npos) << LogLine("main.c");
   WriteNewer(c.file, c.make("two"));
   BuildApp();
   EXPECT_EQ(RunProgram("main"), Printed({"two"}));
@@ -312,17 +312,15 @@ TEST_F(HarbourReadLists, HarbourSwitchesFromTheEnvironmentReachTheProgram) {
   EXPECT_EQ(RunProgram("main"), Printed({"1 extra"}));
 }
 
-// -clean removes the generated files and leaves no list behind, even one
-// a run that was cut off left.
+// -clean removes the generated files and leaves no list of gcc's behind,
+// even one a run that was cut off left: its name is Tolvex's own.
 TEST_F(HarbourReadLists, CleanLeavesNoList) {
   WriteProject();
   BuildApp();
-  box.Write(Obj("main.d"), "obj/gcc/main.c: main.prg\n");
-  box.Write(Obj("main.o.d"), "main.o: obj/gcc/main.c\n");
+  box.Write(Obj(".tolvex_main.o.d"), "main.o: obj/gcc/main.c\n");
   RunResult r = Build({"app", "-clean"});
   EXPECT_EQ(r.exit_code, 0) << r.output;
-  EXPECT_FALSE(box.Exists(Obj("main.d")));
-  EXPECT_FALSE(box.Exists(Obj("main.o.d")));
+  EXPECT_FALSE(box.Exists(Obj(".tolvex_main.o.d")));
   EXPECT_FALSE(box.Exists(Obj("main.c")));
 }
 
@@ -364,9 +362,9 @@ TEST_F(HarbourGccLists, AHeaderForcedByIncludeInCflagsReachesTheProgram) {
   box.Write("cfg.h", "#define CFG_VALUE \"forced 1\"\n");
   RunResult first = BuildApp();
   EXPECT_NE(first.output.find("> gcc -c -Wall "), std::string::npos) << first.output;
-  EXPECT_EQ(first.output.find("-MMD"), std::string::npos) << first.output;
+  EXPECT_EQ(first.output.find(" -MD"), std::string::npos) << first.output;
   EXPECT_EQ(RunProgram("main"), Printed({"forced 1"}));
-  EXPECT_NE(LogLine("cfg.o").find("\t!\t"), std::string::npos) << LogLine("cfg.o");
+  EXPECT_NE(LogLine("cfg.o").find("\t!"), std::string::npos) << LogLine("cfg.o");
   EXPECT_NE(LogLine("cfg.o").find(":cfg.h"), std::string::npos) << LogLine("cfg.o");
   WriteNewer("cfg.h", "#define CFG_VALUE \"forced 2\"\n");
   BuildApp();

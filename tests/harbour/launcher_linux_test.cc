@@ -279,8 +279,8 @@ TEST_F(Launcher, CcacheSharesItsCacheBetweenRunnersThroughRedis) {
 }
 
 // Make mode through a launcher: the compiler's list of what a C step read
-// comes from -MMD -MF on the command line (ccache compiles nothing while
-// DEPENDENCIES_OUTPUT is set), is logged, and is right after a ccache hit
+// comes from -MD -MF on the command line (ccache compiles nothing while
+// gcc's list variables are set), is logged, and is right after a ccache hit
 // too, which restores the list with the object. cfg.h is forced in by
 // cflags, so only the compiler's list names it.
 class LauncherMakeMode : public Launcher {
@@ -306,7 +306,7 @@ class LauncherMakeMode : public Launcher {
     const std::size_t at = log.rfind("\nobj/gcc/cfg.o\t");
     ASSERT_NE(at, std::string::npos) << log;
     const std::string line = log.substr(at + 1, log.find('\n', at + 1) - at - 1);
-    EXPECT_NE(line.find("\t!\t"), std::string::npos) << line;
+    EXPECT_NE(line.find("\t!"), std::string::npos) << line;
     EXPECT_NE(line.find(":cfg.h\t"), std::string::npos) << line;
   }
   void ExpectNoListLeft() const {
@@ -328,7 +328,7 @@ TEST_F(LauncherMakeMode, CcacheGivesTheListOnAMissAndOnAHit) {
   RunResult cold = BuildApp(CcacheEnvironment());
   EXPECT_NE(cold.output.find("> ccache gcc -c -Wall -include cfg.h -I"), std::string::npos)
       << cold.output;
-  EXPECT_NE(cold.output.find(" -MMD -MF obj/gcc/cfg.o.d\n"), std::string::npos) << cold.output;
+  EXPECT_NE(cold.output.find(" -MD -MF obj/gcc/.tolvex_cfg.o.d\n"), std::string::npos) << cold.output;
   EXPECT_EQ(RunProgram("main"), Printed({"one"}));
   ExpectListedHeader();
   WriteHeader("two");
@@ -353,7 +353,7 @@ TEST_F(LauncherMakeMode, DistccGivesTheList) {
   WriteMakeProject();
   WriteHeader("one");
   RunResult first = BuildApp(DistccEnvironment());
-  EXPECT_NE(first.output.find(" -MMD -MF obj/gcc/cfg.o.d\n"), std::string::npos) << first.output;
+  EXPECT_NE(first.output.find(" -MD -MF obj/gcc/.tolvex_cfg.o.d\n"), std::string::npos) << first.output;
   EXPECT_EQ(RunProgram("main"), Printed({"one"}));
   ExpectListedHeader();
   WriteHeader("two");
