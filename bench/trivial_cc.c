@@ -5,7 +5,8 @@
  * TRIVIAL_CC_SPEW_LINE when that is set. With "-MF <file>" it writes a gcc
  * depfile there: the output, the source and the files its
  * `#include "name"` lines name in the "-I<dir>" directories; the same,
- * added to the file, where DEPENDENCIES_OUTPUT names one (as gcc does). With
+ * added to the file, where SUNPRO_DEPENDENCIES or DEPENDENCIES_OUTPUT names
+ * one (as gcc does). With
  * TRIVIAL_CC_SLOW_ON=<name> a command whose last argument is that name
  * first sleeps TRIVIAL_CC_SLOW_MS milliseconds. */
 #include <stdio.h>
@@ -88,7 +89,8 @@ int main(int argc, char **argv) {
   for (int i = 1; i + 1 < argc; ++i) {
     if (strcmp(argv[i], "-MF") == 0) depfile(argv[i + 1], "wb", argc, argv);
   }
-  const char *env_list = getenv("DEPENDENCIES_OUTPUT");
+  const char *env_list = getenv("SUNPRO_DEPENDENCIES");
+  if (!env_list || !*env_list) env_list = getenv("DEPENDENCIES_OUTPUT");
   int compiles = 0;
   for (int i = 1; i < argc; ++i) compiles |= strcmp(argv[i], "-c") == 0;
   if (env_list && *env_list && compiles) {

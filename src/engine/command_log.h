@@ -1,8 +1,8 @@
 // The log of make mode: for each target, what made it: the command, the
 // compiler's environment, the stamps (time and size) of the source and of
-// every header it read, by the path each resolved to, where the include
-// lines then found their files, and the target's own stamp right after its
-// step. One file per object directory. A step about
+// every header it read, by the path each resolved to, what would have
+// hidden those files on the search path, and the target's own stamp right
+// after its step. One file per object directory. A step about
 // to run first has a line appended that takes its target's entry away, and
 // one that succeeded has its entry appended, so that a failed or cut-off
 // run leaves out exactly what it did not finish; the file is rewritten
@@ -39,8 +39,8 @@ class CommandLog {
     // The headers are the compiler's own list of what it read (no include
     // lines then): only their stamps are compared, nothing is scanned.
     bool listed = false;
-    // With a list: ResolutionDigest of the source's include lines and of
-    // the files listed, when the step ran; nullopt when not known.
+    // With a list: ResolutionDigest of the files listed, taken when the
+    // step ran; nullopt when not known.
     std::optional<std::uint64_t> resolved;
     bool operator==(const Entry&) const = default;
   };

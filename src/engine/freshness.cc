@@ -54,6 +54,7 @@ Freshness::~Freshness() = default;
 void Freshness::SetEnvironment(std::string_view text) {
   std::lock_guard<std::mutex> lock(mutex_);
   environment_ = EnvironmentDigest(text);
+  scanner_.ReadEnvironment();
 }
 
 Freshness::Answer Freshness::Check(Step& step) {
@@ -174,10 +175,10 @@ bool Freshness::LogSaysUpToDate(const Step& step, const os::FileStamp& target_st
       if (*now != header.stamp) return differs(header.path + " changed");
     }
     // A list says what was read, not what was looked for: a file created
-    // earlier on the search path than the one read is read next time.
+    // earlier on the search path than one read would be read next time.
     if (!entry->resolved || *entry->resolved != scanner_.ResolutionDigest(
                                                      source, step.command, step.includes,
-                                                     entry->includes, entry->headers)) {
+                                                     entry->headers)) {
       return differs("an include line now finds another file");
     }
     return true;
@@ -259,10 +260,11 @@ void Freshness::LogIfMade(const Step& step, bool succeeded, const std::vector<st
       }
       listed.push_back({file, *now});
     }
+    entry.includes.clear();
     entry.headers = std::move(listed);
     entry.listed = true;
     entry.resolved = scanner_.ResolutionDigest(step.inputs.front(), step.command, step.includes,
-                                               entry.includes, entry.headers);
+                                               entry.headers);
   }
   LogFile* log = LogFor(CommandLogFile(target), true);
   std::string line = CommandLog::EntryLine(target, entry);

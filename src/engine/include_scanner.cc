@@ -79,9 +79,12 @@ std::string JoinPath(const std::string& dir, const std::string& name, bool unix_
   return dir + (unix_rules ? '/' : '\\') + name;
 }
 
-// The words of a command that hold no back-quoted part.
-std::vector<std::string> PlainWords(std::string_view command) {
-  std::vector<std::string> words;
+// The words of a command, a word holding a back-quoted part as an empty
+// one; `storage` keeps them where the command has quotes. A command
+// without quotes is cut as it stands, without a copy per word.
+std::vector<std::string_view> PlainWords(std::string_view command,
+                                         std::vector<std::string>& storage) {
+  if (!HasQuotes(command)) return PlainCommandWords(command);
   for (const CommandWord& word : ParseCommandWords(command)) {
     std::string text;
     bool plain = true;
@@ -89,9 +92,9 @@ std::vector<std::string> PlainWords(std::string_view command) {
       if (piece.kind != WordPiece::kText) plain = false;
       text += piece.text;
     }
-    words.push_back(plain ? std::move(text) : std::string());
+    storage.push_back(plain ? std::move(text) : std::string());
   }
-  return words;
+  return {storage.begin(), storage.end()};
 }
 
 void AddHarbourDirectories(std::vector<SearchDirectory>& dirs, std::string_view value,
@@ -112,14 +115,14 @@ constexpr std::string_view kOtherIOptions[] = {
     "-include", "-imacros", "-iprefix", "-iwithprefixbefore", "-iwithprefix",
     "-isysroot", "-imultilib", "-imultiarch"};
 
-void AddCDirectory(std::vector<SearchDirectory>& dirs, const std::vector<std::string>& words,
+void AddCDirectory(std::vector<SearchDirectory>& dirs, const std::vector<std::string_view>& words,
                    std::size_t& i, bool unix_rules) {
-  const std::string& word = words[i];
+  const std::string_view word = words[i];
   auto value_after = [&](std::size_t prefix, bool quoted_only, int rank) {
     if (word.size() > prefix) {
-      dirs.push_back({word.substr(prefix), quoted_only, rank});
+      dirs.push_back({std::string(word.substr(prefix)), quoted_only, rank});
     } else if (i + 1 < words.size()) {
-      dirs.push_back({words[++i], quoted_only, rank});
+      dirs.push_back({std::string(words[++i]), quoted_only, rank});
     }
   };
   if (word.size() < 2) return;
@@ -134,7 +137,7 @@ void AddCDirectory(std::vector<SearchDirectory>& dirs, const std::vector<std::st
     if (word.size() == option.size()) ++i;
     return;
   }
-  if (word.size() > 2) dirs.push_back({word.substr(2), false});
+  if (word.size() > 2) dirs.push_back({std::string(word.substr(2)), false});
 }
 
 }  // namespace
@@ -167,9 +170,10 @@ std::vector<SearchDirectory> CommandIncludeDirectories(std::string_view command,
                                                        bool* include_variable) {
   std::vector<SearchDirectory> dirs;
   if (include_variable) *include_variable = true;
-  const std::vector<std::string> words = PlainWords(command);
+  std::vector<std::string> storage;
+  const std::vector<std::string_view> words = PlainWords(command, storage);
   for (std::size_t i = 0; i < words.size(); ++i) {
-    const std::string& word = words[i];
+    const std::string_view word = words[i];
     if (syntax == IncludeSyntax::kC) {
       AddCDirectory(dirs, words, i, unix_rules);
       continue;
@@ -180,13 +184,24 @@ std::vector<SearchDirectory> CommandIncludeDirectories(std::string_view command,
       if (include_variable) *include_variable = word[2] == '+';
       continue;
     }
-    AddHarbourDirectories(dirs, std::string_view(word).substr(2), unix_rules);
+    AddHarbourDirectories(dirs, word.substr(2), unix_rules);
   }
   return dirs;
 }
 
 IncludeScanner::IncludeScanner(std::string harbour_include, bool unix_rules)
-    : harbour_include_(std::move(harbour_include)), unix_rules_(unix_rules) {}
+    : harbour_include_(std::move(harbour_include)), unix_rules_(unix_rules) {
+  ReadEnvironment();
+}
+
+void IncludeScanner::ReadEnvironment() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  include_variable_ = os::GetEnv("INCLUDE");
+  cpath_ = os::GetEnv("CPATH");
+  c_include_path_ = os::GetEnv("C_INCLUDE_PATH");
+  cplus_include_path_ = os::GetEnv("CPLUS_INCLUDE_PATH");
+  search_by_words_.clear();
+}
 
 std::optional<std::vector<IncludeLine>> ReadIncludes(const std::string& file,
                                                      IncludeSyntax syntax) {
@@ -283,9 +298,54 @@ bool IncludeScanner::ReadsTheSameHeaders(const std::string& source, std::string_
   return same && next == headers.size();
 }
 
+namespace {
+
+// What of a command without quotes can change its search: the words that
+// begin with -i, -I, /i or /I and the value after one that stands alone,
+// with the syntax, the
+// source's directory (Harbour) or language (C). Every step of a project
+// shares its search: this key finds it without cutting the command up.
+bool SearchKeyOf(const std::string& source, std::string_view command, IncludeSyntax syntax,
+                 std::string& key) {
+  if (HasQuotes(command)) return false;
+  key.assign(1, syntax == IncludeSyntax::kC ? 'c' : 'h');
+  key += syntax == IncludeSyntax::kHarbour ? DirectoryPart(source)
+                                           : (ExtensionIs(source, ".c") ? "c" : "+");
+  bool after_option = false;
+  std::size_t at = 0;
+  while (at < command.size()) {
+    while (at < command.size() && IsBlank(command[at])) ++at;
+    const std::size_t start = at;
+    while (at < command.size() && !IsBlank(command[at])) ++at;
+    if (start == at) break;
+    const std::string_view word = command.substr(start, at - start);
+    const bool option = word.size() >= 2 && (word[0] == '-' || word[0] == '/') &&
+                        (word[1] == 'i' || word[1] == 'I');
+    if (option || after_option) {
+      key += '\1';
+      key += word;
+    }
+    // An option that stands alone takes the next word as its value.
+    after_option = option && (word.size() == 2 || word == "-isystem" || word == "-iquote" ||
+                              word == "-idirafter" ||
+                              std::find(std::begin(kOtherIOptions), std::end(kOtherIOptions),
+                                        word) != std::end(kOtherIOptions));
+  }
+  return true;
+}
+
+}  // namespace
+
 const IncludeScanner::Search& IncludeScanner::SearchFor(const std::string& source,
                                                         std::string_view command,
                                                         IncludeSyntax syntax) {
+  std::string words_key;
+  const bool keyed = SearchKeyOf(source, command, syntax, words_key);
+  if (keyed) {
+    if (auto known = search_by_words_.find(words_key); known != search_by_words_.end()) {
+      return *known->second;
+    }
+  }
   std::vector<SearchDirectory> dirs;
   if (syntax == IncludeSyntax::kHarbour) dirs.push_back({FileDirectory(source), false});
   bool include_variable = false;
@@ -295,14 +355,13 @@ const IncludeScanner::Search& IncludeScanner::SearchFor(const std::string& sourc
   }
   if (syntax == IncludeSyntax::kHarbour) {
     if (include_variable) {
-      AddHarbourDirectories(dirs, os::GetEnv("INCLUDE"), unix_rules_);
+      AddHarbourDirectories(dirs, include_variable_, unix_rules_);
     }
     if (!harbour_include_.empty()) dirs.push_back({harbour_include_, false});
   } else {
     // gcc's variables: CPATH after the -I directories, the language's own
     // after the -isystem ones; an empty entry is the current directory.
-    auto add_variable = [&](const char* name, int rank) {
-      const std::string value = os::GetEnv(name);
+    auto add_variable = [&](const std::string& value, int rank) {
       if (value.empty()) return;
       const char separator = unix_rules_ ? ':' : ';';
       std::size_t start = 0;
@@ -313,8 +372,8 @@ const IncludeScanner::Search& IncludeScanner::SearchFor(const std::string& sourc
         start = end + 1;
       }
     };
-    add_variable("CPATH", 1);
-    add_variable(ExtensionIs(source, ".c") ? "C_INCLUDE_PATH" : "CPLUS_INCLUDE_PATH", 2);
+    add_variable(cpath_, 1);
+    add_variable(ExtensionIs(source, ".c") ? c_include_path_ : cplus_include_path_, 2);
     std::stable_sort(dirs.begin(), dirs.end(),
                      [](const SearchDirectory& a, const SearchDirectory& b) { return a.rank < b.rank; });
   }
@@ -322,6 +381,7 @@ const IncludeScanner::Search& IncludeScanner::SearchFor(const std::string& sourc
   for (const SearchDirectory& dir : dirs) key += (dir.quoted_only ? "\1q" : "\1") + dir.path;
   auto [it, added] = searches_.try_emplace(key);
   if (added) it->second = Search{syntax, std::move(dirs), static_cast<int>(searches_.size())};
+  if (keyed) search_by_words_.emplace(std::move(words_key), &it->second);
   return it->second;
 }
 
@@ -397,50 +457,73 @@ void FoldIn(std::uint64_t& digest, std::string_view text) {
 
 std::uint64_t IncludeScanner::ResolutionDigest(const std::string& source, std::string_view command,
                                                IncludeSyntax syntax,
-                                               const std::vector<IncludeLine>& lines,
                                                const std::vector<HeaderStamp>& read) {
   std::uint64_t digest = 14695981039346656037ULL;
   if (syntax == IncludeSyntax::kNone) return digest;
   std::lock_guard<std::mutex> lock(mutex_);
   const Search& search = SearchFor(source, command, syntax);
-  for (const IncludeLine& line : lines) {
-    // A name only the preprocessor knows is the list's to tell.
-    if (!line.name.empty()) FoldIn(digest, Resolve(search, source, line));
-  }
+  const std::string_view source_dir = DirectoryPart(source);
   for (const HeaderStamp& header : read) {
-    if (!OnSearchPath(search, source, header.path)) continue;
-    const std::uint64_t of_header = HeaderResolutionDigest(search, header.path);
+    const std::uint64_t of_header = HeaderProbeDigest(search, source_dir, header.path);
     FoldIn(digest, std::string_view(reinterpret_cast<const char*>(&of_header), sizeof of_header));
   }
   return digest;
 }
 
-std::uint64_t IncludeScanner::HeaderResolutionDigest(const Search& search,
-                                                     const std::string& header) {
-  std::string key = std::to_string(search.id);
-  key += '\1';
-  key += header;
-  auto [it, added] = resolution_digests_.try_emplace(std::move(key));
+// The file was read as <dir>/<name> for some directory of the search (the
+// source's first, as "name" is looked for there): for each such reading,
+// whether <earlier dir>/<name> is there, for every directory before it. A
+// file found outside them all (a system header) may have been found under
+// any of its trailing names, after every directory of the search.
+std::uint64_t IncludeScanner::HeaderProbeDigest(const Search& search, std::string_view source_dir,
+                                                const std::string& header) {
+  // Looked up without building a key: a build asks for the same few
+  // headers of one search and directory thousands of times.
+  if (probe_digests_.size() < static_cast<std::size_t>(search.id)) probe_digests_.resize(search.id);
+  auto& of_search = probe_digests_[search.id - 1];
+  auto of_dir = of_search.find(source_dir);
+  if (of_dir == of_search.end()) of_dir = of_search.emplace(std::string(source_dir), ProbeDigests{}).first;
+  auto [it, added] = of_dir->second.try_emplace(header);
   if (!added) return it->second;
+  std::vector<std::string_view> dirs;
+  dirs.reserve(search.dirs.size() + 1);
+  if (search.syntax == IncludeSyntax::kC) dirs.push_back(source_dir);
+  for (const SearchDirectory& dir : search.dirs) dirs.push_back(dir.path);
   std::uint64_t digest = 14695981039346656037ULL;
-  for (const IncludeLine& line : IncludesOf(header, search.syntax)) {
-    if (!line.name.empty()) FoldIn(digest, Resolve(search, header, line));
+  auto probe = [&](std::string_view dir, std::string_view name) {
+    const std::string path = JoinPath(std::string(dir), std::string(name), unix_rules_);
+    FoldIn(digest, path);
+    FoldIn(digest, Stat(path) ? "1" : "0");
+  };
+  bool found_under_one = false;
+  for (std::size_t k = 0; k < dirs.size(); ++k) {
+    const std::string_view dir = dirs[k];
+    std::string_view name;
+    if (dir.empty()) {
+      if (IsAbsolute(header, unix_rules_)) continue;
+      name = header;
+    } else {
+      if (!StartsWith(header, dir)) continue;
+      std::size_t at = dir.size();
+      if (!IsSeparator(dir.back(), unix_rules_)) {
+        if (at >= header.size() || !IsSeparator(header[at], unix_rules_)) continue;
+        ++at;
+      }
+      name = std::string_view(header).substr(at);
+    }
+    if (name.empty()) continue;
+    found_under_one = true;
+    for (std::size_t j = 0; j < k; ++j) probe(dirs[j], name);
+  }
+  if (!found_under_one && IsAbsolute(header, unix_rules_)) {
+    for (std::size_t at = header.size(); at-- > 1;) {
+      if (!IsSeparator(header[at], unix_rules_)) continue;
+      const std::string_view name = std::string_view(header).substr(at + 1);
+      for (const std::string_view dir : dirs) probe(dir, name);
+    }
   }
   it->second = digest;
   return digest;
-}
-
-bool IncludeScanner::OnSearchPath(const Search& search, const std::string& source,
-                                  const std::string& file) const {
-  if (!IsAbsolute(file, unix_rules_)) return true;
-  auto under = [&](const std::string& dir) {
-    return !dir.empty() && StartsWith(file, dir) &&
-           (IsSeparator(dir.back(), unix_rules_) ||
-            (file.size() > dir.size() && IsSeparator(file[dir.size()], unix_rules_)));
-  };
-  if (under(FileDirectory(source))) return true;
-  return std::any_of(search.dirs.begin(), search.dirs.end(),
-                     [&](const SearchDirectory& dir) { return under(dir.path); });
 }
 
 // Tarjan's strongly connected components, so that headers which include

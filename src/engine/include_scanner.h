@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -82,6 +83,9 @@ class IncludeScanner {
   // `harbour_include` is searched last for Harbour sources; `unix_rules`
   // chooses the platform's path rules.
   IncludeScanner(std::string harbour_include, bool unix_rules);
+  // The search variables (INCLUDE, gcc's CPATH family) are read again, as
+  // the compiler's tools will see them.
+  void ReadEnvironment();
 
   // The newest time among the headers `source` includes when compiled by
   // `command`; nullopt when it includes none that could be found.
@@ -101,16 +105,13 @@ class IncludeScanner {
   bool ReadsTheSameHeaders(const std::string& source, std::string_view command,
                            IncludeSyntax syntax, const std::vector<IncludeLine>& lines,
                            const std::vector<HeaderStamp>& headers);
-  // A digest of the files that the include lines of the source (`lines`)
-  // and of the files the compiler read (`read`, its own list) find now, in
-  // order. A file created earlier on the search path than the one read
-  // changes it. What a file outside the source's directory and the search
-  // directories includes (a system header's lines) is not followed: it
-  // lies on the compiler's own path, which the scanner does not know.
-  // Thread-safe.
+  // A digest of what would hide the files the compiler read (`read`, its
+  // own list) if it were there: for each file and each directory of the
+  // search it could have been found in, whether the same name is there in
+  // any directory searched before that one. A file created earlier on the
+  // search path than the one read changes it. Thread-safe.
   std::uint64_t ResolutionDigest(const std::string& source, std::string_view command,
-                                 IncludeSyntax syntax, const std::vector<IncludeLine>& lines,
-                                 const std::vector<HeaderStamp>& read);
+                                 IncludeSyntax syntax, const std::vector<HeaderStamp>& read);
 
  private:
   struct Search {
@@ -144,22 +145,29 @@ class IncludeScanner {
                        const IncludeLine& line);
   // The newest time among the header and all it includes.
   std::optional<os::TimeMs> NewestOf(const Search& search, const std::string& header);
-  // Folds in where each include line of the header finds its file, once
-  // per search and header.
-  std::uint64_t HeaderResolutionDigest(const Search& search, const std::string& header);
-  // True when the file lies in the source's directory or a search
-  // directory, or is named relative to the current one.
-  bool OnSearchPath(const Search& search, const std::string& source, const std::string& file) const;
+  // ResolutionDigest's part for one file read, once per search, source
+  // directory and file.
+  std::uint64_t HeaderProbeDigest(const Search& search, std::string_view source_dir,
+                                  const std::string& header);
 
   std::string harbour_include_;
   bool unix_rules_;
+  std::string include_variable_, cpath_, c_include_path_, cplus_include_path_;
   std::mutex mutex_;
   std::unordered_map<std::string, Search> searches_;  // by syntax and directories
+  std::unordered_map<std::string, const Search*> search_by_words_;  // by SearchKeyOf
   std::unordered_map<std::string, std::optional<os::FileStamp>> stamps_;  // by path
   std::unordered_map<std::string, std::vector<IncludeLine>> includes_;  // by syntax, path
   std::unordered_map<std::string, std::string> resolved_;
   std::unordered_map<std::string, std::optional<os::TimeMs>> newest_;  // by search, header
-  std::unordered_map<std::string, std::uint64_t> resolution_digests_;  // by search, header
+  // HeaderProbeDigest's, by search (its id less one), source directory and
+  // file.
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  using ProbeDigests = std::unordered_map<std::string, std::uint64_t>;
+  std::vector<std::unordered_map<std::string, ProbeDigests, TextHash, std::equal_to<>>> probe_digests_;
   std::unordered_map<std::string, Visit> visits_;
   std::vector<std::string> stack_;
   int next_index_ = 0;

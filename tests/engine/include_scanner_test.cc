@@ -135,6 +135,7 @@ TEST_F(IncludeScannerTest, HarbourSearchesTheIncludeVariableUnlessTold) {
   Write("one/env.ch", "", -20);
   Write("two/env.ch", "", -10);
   ScopedEnv env(ScopedEnv::Values{{"INCLUDE", "none:two"}});
+  scanner.ReadEnvironment();  // as make mode does once the compiler's environment is set
   EXPECT_EQ(Newest("main.prg", "harbour main.prg", kHb), TimeOf("two/env.ch"));
   EXPECT_EQ(Newest("main.prg", "harbour -ione main.prg", kHb), TimeOf("one/env.ch"));
   EXPECT_EQ(Newest("main.prg", "harbour -i- main.prg", kHb), std::nullopt);
