@@ -349,7 +349,7 @@ void Builder::TakeReadList(Entry& entry) {
       return disk_.Stamp(file).has_value();
     });
   } else {
-    entry.read = ParseMakeRule(*text);
+    entry.read = ParseMakeRules(*text);
   }
 }
 
