@@ -144,7 +144,7 @@ std::optional<std::vector<std::string>> Freshness::TakeReadList(const Step& step
       return disk_.Stamp(file).has_value();
     });
   }
-  return ParseMakeRule(*text);
+  return ParseMakeRules(*text);
 }
 
 bool Freshness::LogSaysUpToDate(const Step& step, const os::FileStamp& target_stamp,

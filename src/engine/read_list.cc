@@ -1,5 +1,7 @@
 #include "engine/read_list.h"
 
+#include <unordered_set>
+
 #include "util/paths.h"
 
 namespace tolvex {
@@ -7,7 +9,19 @@ namespace tolvex {
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+// Whether a name ends at i: a colon just before it is then a rule's; a
+// drive's ("C:\obj\m.o") or one inside a name is followed by more of it.
+bool EndsAName(std::string_view t, std::size_t i) {
+  return i == t.size() || IsBlank(t[i]) || t[i] == '\n' || t[i] == '\r';
+}
+
+// The length of the line end at i (LF or CR LF), 0 if none is there.
+std::size_t LineEndAt(std::string_view t, std::size_t i) {
+  if (i < t.size() && t[i] == '\n') return 1;
+  if (i + 1 < t.size() && t[i] == '\r' && t[i + 1] == '\n') return 2;
+  return 0;
+}
 
 }  // namespace
 
@@ -15,79 +29,80 @@ std::string GccReadListFile(const std::string& target) {
   return std::string(DirectoryPart(target)) + ".tolvex_" + FileNameExt(target) + ".d";
 }
 
-std::optional<std::vector<std::string>> ParseMakeRule(std::string_view t) {
+// gcc escapes a blank or a tab (doubling the backslashes before it), '#'
+// (not doubling them) and '$', and nothing else. The escapes are undone by
+// ninja's rules, which read gcc's texts right and other writers' "\:" too.
+std::optional<std::vector<std::string>> ParseMakeRules(std::string_view t) {
   std::vector<std::string> files;
+  std::unordered_set<std::string> listed;
   std::string word;
-  bool in_target = true;
-  bool ended = false;
-  auto flush = [&] {
-    if (!word.empty() && !in_target) files.push_back(word);
+  bool in_targets = true;
+  bool in_rule = false;  // something since the last rule's end
+  bool read_a_rule = false;
+  auto end_word = [&] {
+    if (!word.empty() && !in_targets && listed.insert(word).second) files.push_back(word);
     word.clear();
   };
-  for (std::size_t i = 0; i < t.size() && !ended; ++i) {
+  std::size_t i = 0;
+  while (i < t.size()) {
     const char c = t[i];
     if (c == '\\') {
-      // A backslash before the line end continues the line.
-      if (i + 1 < t.size() && t[i + 1] == '\n') {
-        flush();
-        ++i;
-        continue;
-      }
-      if (i + 2 < t.size() && t[i + 1] == '\r' && t[i + 2] == '\n') {
-        flush();
-        i += 2;
-        continue;
-      }
       std::size_t n = 0;
       while (i + n < t.size() && t[i + n] == '\\') ++n;
-      const char next = i + n < t.size() ? t[i + n] : '\0';
-      if (IsBlank(next)) {
-        // 2k backslashes and a blank: k backslashes, then the word ends;
-        // 2k+1: k backslashes and the blank inside the word.
+      const std::size_t after = i + n;
+      const char next = after < t.size() ? t[after] : '\0';
+      in_rule = true;
+      if (const std::size_t line_end = LineEndAt(t, after); line_end > 0 && n % 2 == 1) {
+        // The last backslash continues the line, the others stay.
+        word.append(n - 1, '\\');
+        end_word();
+        i = after + line_end;
+      } else if (IsBlank(next) && n % 2 == 1) {
         word.append(n / 2, '\\');
-        if (n % 2 == 1) {
-          word += next;
-          i += n;
-        } else {
-          i += n - 1;
-        }
-        continue;
+        word += next;
+        i = after + 1;
+      } else if (next == '#' || (next == ':' && !EndsAName(t, after + 1))) {
+        word.append(n - 1, '\\');
+        word += next;
+        i = after + 1;
+      } else {
+        // Before an unescaped blank, a line end or a rule's colon, or in a
+        // Windows path.
+        word.append(n, '\\');
+        i = after;
       }
-      if (next == '#' && n == 1) {
-        word += '#';
-        ++i;
-        continue;
-      }
-      word.append(n, '\\');
-      i += n - 1;
       continue;
     }
-    if (c == '$' && i + 1 < t.size() && t[i + 1] == '$') {
+    if (const std::size_t line_end = LineEndAt(t, i); line_end > 0) {
+      end_word();
+      if (!in_targets) {
+        read_a_rule = true;
+        in_targets = true;
+      } else if (in_rule) {
+        return std::nullopt;  // words without a colon: not a rule
+      }
+      in_rule = false;
+      i += line_end;
+      continue;
+    }
+    ++i;
+    if (IsBlank(c) || c == '\r') {
+      end_word();
+      continue;
+    }
+    in_rule = true;
+    if (c == '$' && i < t.size() && t[i] == '$') {
       word += '$';
       ++i;
-      continue;
-    }
-    // The target's colon is followed by a blank or the line end; a drive's
-    // ("C:\obj\m.o") is not.
-    if (in_target && c == ':' && (i + 1 == t.size() || IsBlank(t[i + 1]) || IsLineEnd(t[i + 1]))) {
+    } else if (c == ':' && in_targets && EndsAName(t, i)) {
       word.clear();
-      in_target = false;
-      continue;
+      in_targets = false;
+    } else {
+      word += c;
     }
-    if (IsBlank(c)) {
-      flush();
-      continue;
-    }
-    if (IsLineEnd(c)) {
-      if (in_target) return std::nullopt;
-      flush();
-      ended = true;
-      continue;
-    }
-    word += c;
   }
-  // A rule that was not ended by its line end may have been cut short.
-  if (in_target || !ended) return std::nullopt;
+  // A rule not ended by its line end may have been cut short.
+  if (in_rule || !read_a_rule) return std::nullopt;
   return files;
 }
 

@@ -1,5 +1,5 @@
-// The lists compilers write of the files a compile read: gcc's make rule
-// (DEPENDENCIES_OUTPUT, -MMD -MF) and Harbour's -gd line. The rule's target
+// The lists compilers write of the files a compile read: gcc's make rules
+// (DEPENDENCIES_OUTPUT, -MMD -MF) and Harbour's -gd line. A rule's target
 // is left out: gcc and its launchers spell it differently (distcc names the
 // object without its directory), and the step knows its own.
 #pragma once
@@ -17,11 +17,14 @@ namespace tolvex {
 // takes a user's file.
 std::string GccReadListFile(const std::string& target);
 
-// The prerequisites of the first rule of a make rule's text, with gcc's
-// escapes undone ("\ " a blank, "\#" '#', "$$" '$'; other backslashes, as in
+// The prerequisites of every rule of a make rule's text, in order, each
+// once: gcc appends a rule to the file its list variables name, and -MP
+// adds a rule for each header. Escapes are undone as ninja undoes them
+// ("\ " a blank, "\#" '#', "\:" ':', "$$" '$'; other backslashes, as in
 // Windows paths, stay) and lines continued by a backslash joined. nullopt
-// when the text holds no whole rule (a file cut short, or not a rule).
-std::optional<std::vector<std::string>> ParseMakeRule(std::string_view text);
+// when the text is not rules, or its last rule is not ended by its line end
+// (a file cut short).
+std::optional<std::vector<std::string>> ParseMakeRules(std::string_view text);
 
 // The files of Harbour's "<target>: <file> <file>..." line. Harbour escapes
 // nothing, so a blank may be inside a name: words are joined, blank by

@@ -16,25 +16,28 @@ bool ActsBeforeItsCommand(const Step& step) {
 }  // namespace
 
 std::size_t StepOrder::Add(const Step& step, std::size_t index) {
-  if (ActsBeforeItsCommand(step)) return index;
   // Each file is looked up once: what it says is read for every file of the
   // step before the step is entered for any.
   std::size_t after = 0;
   read_.clear();
   written_.clear();
+  auto enter_written = [&](const std::string& file) {
+    Users& users = files_[Key(file)];
+    after = std::max({after, users.writer, users.reader});
+    written_.push_back(&users);
+  };
   for (const std::string& input : step.inputs) {
     Users& users = files_[Key(input)];
     after = std::max(after, users.writer);
     read_.push_back(&users);
   }
-  for (const std::string& output : step.outputs) {
-    Users& users = files_[Key(output)];
-    after = std::max({after, users.writer, users.reader});
-    written_.push_back(&users);
-  }
+  for (const std::string& output : step.outputs) enter_written(output);
+  if (step.write_before) enter_written(step.write_before->file);
   for (Users* users : read_) users->reader = index + 1;
   for (Users* users : written_) users->writer = index + 1;
-  return after;
+  // A step that acts before its command waits for every earlier step, and
+  // is entered all the same: a later step that reads what it writes waits.
+  return ActsBeforeItsCommand(step) ? index : after;
 }
 
 std::string_view StepOrder::Key(const std::string& path) {

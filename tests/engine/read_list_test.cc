@@ -13,40 +13,78 @@ namespace {
 
 using Files = std::vector<std::string>;
 
-struct MakeRuleCase {
+struct MakeRulesCase {
   const char* name;
   const char* text;
   std::optional<Files> files;
 };
 
-class MakeRule : public ::testing::TestWithParam<MakeRuleCase> {};
+class MakeRules : public ::testing::TestWithParam<MakeRulesCase> {};
 
-TEST_P(MakeRule, GivesThePrerequisites) { EXPECT_EQ(ParseMakeRule(GetParam().text), GetParam().files); }
+TEST_P(MakeRules, GivesThePrerequisites) {
+  EXPECT_EQ(ParseMakeRules(GetParam().text), GetParam().files);
+}
+
+// The names gcc 12 was given in the cases it wrote, one per escape: a blank,
+// '#', '$', a backslash before a blank and before '#', a colon, two
+// backslashes before a blank, a tab, a backslash before a letter.
+const Files kAwkwardHeaders = {
+    "inc/sp ace.h", "inc/ha#sh.h", "inc/dol$lar.h", "inc/bs\\ sp.h", "inc/bs\\#h.h",
+    "inc/co:lon.h", "inc/bs2\\\\ sp.h", "inc/tab\tx.h", "inc/bs\\x.h"};
+
+Files Joined(Files files, const Files& more) {
+  files.insert(files.end(), more.begin(), more.end());
+  return files;
+}
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, MakeRule,
+    ReadList, MakeRules,
     ::testing::Values(
-        // DEPENDENCIES_OUTPUT, as gcc 12 writes it for a forced, a CPATH and
-        // a macro-named header.
-        MakeRuleCase{"OneLine", "m.o: m.c cfg.h sp\\ dir/sp.h cpathdir/cp.h macro.h\n",
-                     Files{"m.c", "cfg.h", "sp dir/sp.h", "cpathdir/cp.h", "macro.h"}},
-        // -MD -MF: continued lines, an escaped target.
-        MakeRuleCase{"Continued",
-                     "obj\\ dir/m.o: m.c /usr/include/stdc-predef.h \\\n cfg.h \\\n sp\\ dir/sp.h\n",
-                     Files{"m.c", "/usr/include/stdc-predef.h", "cfg.h", "sp dir/sp.h"}},
-        MakeRuleCase{"Escapes", "o.o: o.c odd/a$$b.h odd/c\\#d.h odd/e:f.h odd/g\\h.h\n",
-                     Files{"o.c", "odd/a$b.h", "odd/c#d.h", "odd/e:f.h", "odd/g\\h.h"}},
+        // What gcc 12 wrote for a source including kAwkwardHeaders.
+        MakeRulesCase{
+            "GccDependenciesOutput",
+            R"(m.o: m.c inc/sp\ ace.h inc/ha\#sh.h inc/dol$$lar.h inc/bs\\\ sp.h \)" "\n"
+            R"( inc/bs\\#h.h inc/co:lon.h inc/bs2\\\\\ sp.h inc/tab\)" "\t"
+            R"(x.h inc/bs\x.h)" "\n",
+            Joined({"m.c"}, kAwkwardHeaders)},
+        MakeRulesCase{
+            "GccMdMf",
+            R"(m.o: m.c /usr/include/stdc-predef.h inc/sp\ ace.h inc/ha\#sh.h \)" "\n"
+            R"( inc/dol$$lar.h inc/bs\\\ sp.h inc/bs\\#h.h inc/co:lon.h \)" "\n"
+            R"( inc/bs2\\\\\ sp.h inc/tab\)" "\t"
+            R"(x.h inc/bs\x.h)" "\n",
+            Joined({"m.c", "/usr/include/stdc-predef.h"}, kAwkwardHeaders)},
+        // -MP: a rule without prerequisites for each header.
+        MakeRulesCase{"GccPhonyRules",
+                      "q.o: q.c /usr/include/stdc-predef.h inc/sp\\ ace.h\n"
+                      "/usr/include/stdc-predef.h:\n"
+                      "inc/sp\\ ace.h:\n",
+                      Files{"q.c", "/usr/include/stdc-predef.h", "inc/sp ace.h"}},
+        // DEPENDENCIES_OUTPUT kept from an earlier compile: gcc appends.
+        MakeRulesCase{"GccAppended",
+                      "q.o: q.c inc/sp\\ ace.h\n"
+                      "p.o: p.c inc/ha\\#sh.h inc/sp\\ ace.h\n",
+                      Files{"q.c", "inc/sp ace.h", "p.c", "inc/ha#sh.h"}},
+        MakeRulesCase{"OneLine", "m.o: m.c cfg.h sp\\ dir/sp.h cpathdir/cp.h macro.h\n",
+                      Files{"m.c", "cfg.h", "sp dir/sp.h", "cpathdir/cp.h", "macro.h"}},
+        MakeRulesCase{"ContinuedAfterAnEscapedTarget",
+                      "obj\\ dir/m.o: m.c \\\n cfg.h \\\n sp\\ dir/sp.h\n",
+                      Files{"m.c", "cfg.h", "sp dir/sp.h"}},
         // MinGW on Windows: drive colons, backslashes, CR LF.
-        MakeRuleCase{"Windows", "C:\\obj\\m.o: m.c C:\\inc\\a\\ b.h \\\r\n x.h\r\n",
-                     Files{"m.c", "C:\\inc\\a b.h", "x.h"}},
+        MakeRulesCase{"Windows", "C:\\obj\\m.o: m.c C:\\inc\\a\\ b.h \\\r\n x.h\r\n",
+                      Files{"m.c", "C:\\inc\\a b.h", "x.h"}},
         // distcc names the object without its directory: the target is left out.
-        MakeRuleCase{"OtherTarget", "m.o: obj/gcc/m.c\n", Files{"obj/gcc/m.c"}},
-        MakeRuleCase{"BackslashesBeforeABlank", "t: a\\\\ b\n", Files{"a\\", "b"}},
-        MakeRuleCase{"OnlyTheFirstRule", "t: a\nb: c\n", Files{"a"}},
-        MakeRuleCase{"NoPrerequisites", "t:\n", Files{}},
-        MakeRuleCase{"CutShort", "m.o: m.c cfg.h", std::nullopt},
-        MakeRuleCase{"NoRule", "garbage\n", std::nullopt},
-        MakeRuleCase{"Empty", "", std::nullopt}),
+        MakeRulesCase{"OtherTarget", "m.o: obj/gcc/m.c\n", Files{"obj/gcc/m.c"}},
+        // Escapes gcc does not write, read as ninja reads them.
+        MakeRulesCase{"EscapedColons", R"(t: a\:b.h c\\:d.h)" "\n", Files{"a:b.h", R"(c\:d.h)"}},
+        MakeRulesCase{"EvenBackslashesBeforeABlank", R"(t: a\\ b)" "\n", Files{R"(a\\)", "b"}},
+        MakeRulesCase{"EvenBackslashesBeforeALineEnd", R"(t: a\\)" "\n", Files{R"(a\\)"}},
+        MakeRulesCase{"NoPrerequisites", "t:\n", Files{}},
+        MakeRulesCase{"CutShort", "m.o: m.c cfg.h", std::nullopt},
+        MakeRulesCase{"CutShortAfterAContinuation", "m.o: m.c \\\n", std::nullopt},
+        MakeRulesCase{"SecondRuleCutShort", "m.o: m.c\nn.o: n.c", std::nullopt},
+        MakeRulesCase{"NoRule", "garbage\n", std::nullopt},
+        MakeRulesCase{"Empty", "", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct HarbourListCase {
@@ -67,7 +105,7 @@ TEST_P(HarbourList, GivesTheFilesThatExist) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, HarbourList,
+    ReadList, HarbourList,
     ::testing::Values(
         HarbourListCase{"BlanksInNames",
                         "obj/main.c: rules.ch src dir/main.prg inc/inc.ch /hb/include/box.ch msg.txt\n",

@@ -2,6 +2,7 @@
 // build order and checks how many earlier steps each one waits for.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ struct PlannedStep {
   std::vector<std::string> inputs;
   std::vector<std::string> outputs;
   bool acts_before = false;  // a `before`, or outputs removed first
+  const char* writes_first = nullptr;
 };
 
 struct OrderCase {
@@ -36,6 +38,9 @@ TEST_P(StepOrderTest, AStepWaitsForTheStepsWhoseFilesItTouches) {
     step.inputs = planned.inputs;
     step.outputs = planned.outputs;
     if (planned.acts_before) step.remove_outputs_first = true;
+    if (planned.writes_first) {
+      step.write_before = std::make_shared<FileToWrite>(FileToWrite{planned.writes_first, ""});
+    }
     after.push_back(order.Add(step, after.size()));
   }
   EXPECT_EQ(after, GetParam().after);
@@ -56,7 +61,21 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"ActingBeforeWaitsForAll",
                   false,
                   {{{"a.c"}, {"a.o"}}, {{"b.c"}, {"b.o"}}, {{"z"}, {"lib.a"}, true}},
-                  {0, 0, 2}}),
+                  {0, 0, 2}},
+        OrderCase{"ReaderAfterAStepWritingAFileFirst",
+                  false,
+                  {{{"a.c"}, {"a.o"}},
+                   {{"m.rc"}, {"m.res"}, false, "m.rc"},
+                   {{"a.o", "m.res"}, {"app"}}},
+                  {0, 1, 2}},
+        OrderCase{"ReaderOfTheFileWrittenFirst",
+                  false,
+                  {{{"m.xml"}, {"m.res"}, false, "m.rc"}, {{"m.rc"}, {"m.txt"}}},
+                  {0, 1}},
+        OrderCase{"ReaderAfterAStepRemovingItsOutputsFirst",
+                  false,
+                  {{{"z"}, {"lib.a"}, true}, {{"lib.a"}, {"app"}}},
+                  {0, 1}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
