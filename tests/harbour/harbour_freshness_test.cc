@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,13 @@ namespace tolvex::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A case of a table prints as its name.
+template <typename Case>
+  requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class HarbourFreshness : public RealHarbour {
  protected:
@@ -135,11 +143,10 @@ TEST_P(HarbourHiddenHeader, ANewHeaderFoundEarlierReachesTheProgram) {
   if (c.c_source) {
     CallC();
     box.Write("sub/a.c", CFile("#include \"foo.h\"\n", "FOO"));
-    box.Write(c.found, Define("FOO", "old"));
   } else {
     box.Write("main.prg", "#include \"v.ch\"\n" + CgiProgram("   ? FOO\n"));
-    box.Write(c.found, Define("FOO", "old"));
   }
+  box.Write(c.found, Define("FOO", "old"));
   BuildOk({"app"});
   EXPECT_EQ(RunProgram("main"), Printed({"old"}));
   box.Write(c.hiding, Define("FOO", "new"));
@@ -165,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
 // --- What gcc's list leaves out or writes its own way -----------------------
 
 // gcc's DEPENDENCIES_OUTPUT leaves out system headers, as -MMD does: one
-// of a -isystem directory, and one that a header marked with `#pragma GCC
+// of a -isystem or -idirafter directory, and one that a header marked with `#pragma GCC
 // system_header` includes (the marked header itself is listed). An edit
 // of either is what the compiler reads.
 struct SystemHeaderCase {
@@ -198,6 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, HarbourSystemHeader,
     ::testing::Values(
         SystemHeaderCase{"Isystem", "-isystem sysinc", {}, "sysinc/s.h", "#include <s.h>"},
+        SystemHeaderCase{"Idirafter", "-idirafter after", {}, "after/x.h", "#include \"x.h\""},
         SystemHeaderCase{"BelowASystemHeaderPragma",
                          "-Iinc",
                          {{"inc/p.h", "#pragma GCC system_header\n#include \"q.h\"\n"}},
