@@ -230,7 +230,7 @@ TEST_F(HarbourFreshness, AHeaderNamedWithBackslashHashIsLeftOutWhenNothingChange
   EXPECT_EQ(again.output.find("explain: obj/gcc/cfg.o"), std::string::npos) << again.output;
 }
 
-// gcc adds its rule to a DEPENDENCIES_OUTPUT file that exists: one a
+// gcc adds its rule to a list file that exists: one a
 // cut-off run left, naming a header that is gone, is not read as this
 // compile's.
 TEST_F(HarbourFreshness, AnOldListLeftInTheObjectDirectoryIsNotRead) {
@@ -238,12 +238,12 @@ TEST_F(HarbourFreshness, AnOldListLeftInTheObjectDirectoryIsNotRead) {
   CallC();
   box.Write("cfg.c", CFile("#include \"cfg.h\"\n", "CFG_VALUE"));
   box.Write("cfg.h", Define("CFG_VALUE", "one"));
-  box.Write("obj/gcc/cfg.o.d", "obj/gcc/cfg.o: cfg.c gone.h\n");
+  box.Write("obj/gcc/.tolvex_cfg.o.d", "obj/gcc/cfg.o: cfg.c gone.h\n");
   BuildOk({"app"});
   EXPECT_EQ(RunProgram("main"), Printed({"one"}));
   RunResult again = BuildOk({"app"});
   EXPECT_EQ(again.output.find("*** cfg.c ***"), std::string::npos) << again.output;
-  EXPECT_FALSE(box.Exists("obj/gcc/cfg.o.d"));
+  EXPECT_FALSE(box.Exists("obj/gcc/.tolvex_cfg.o.d"));
 }
 
 // --- What counts as written ----------------------------------------------------
