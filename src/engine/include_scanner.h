@@ -17,6 +17,8 @@
 
 namespace tolvex {
 
+class Disk;
+
 enum class IncludeSyntax {
   kNone,
   // #include "name" or <name>, the directive written in any case and
@@ -54,7 +56,7 @@ struct Dependencies {
 // The include lines of a file's text, in order.
 std::vector<IncludeLine> FindIncludes(std::string_view text, IncludeSyntax syntax);
 // The include lines of a file; nullopt when it cannot be read.
-std::optional<std::vector<IncludeLine>> ReadIncludes(const std::string& file,
+std::optional<std::vector<IncludeLine>> ReadIncludes(Disk& disk, const std::string& file,
                                                      IncludeSyntax syntax);
 
 // A directory the compiler searches, as a command gives it; `quoted_only`
@@ -79,9 +81,9 @@ std::vector<SearchDirectory> CommandIncludeDirectories(std::string_view command,
 
 class IncludeScanner {
  public:
-  // `harbour_include` is searched last for Harbour sources; `unix_rules`
-  // chooses the platform's path rules.
-  IncludeScanner(std::string harbour_include, bool unix_rules);
+  // Files are read and stamped on `disk`; `harbour_include` is searched
+  // last for Harbour sources; `unix_rules` chooses the platform's path rules.
+  IncludeScanner(Disk& disk, std::string harbour_include, bool unix_rules);
 
   // The newest time among the headers `source` includes when compiled by
   // `command`; nullopt when it includes none that could be found.
@@ -151,6 +153,7 @@ class IncludeScanner {
   // directory, or is named relative to the current one.
   bool OnSearchPath(const Search& search, const std::string& source, const std::string& file) const;
 
+  Disk& disk_;
   std::string harbour_include_;
   bool unix_rules_;
   std::mutex mutex_;
