@@ -321,13 +321,13 @@ Freshness::LogFile* Freshness::LogFor(const std::string& file, bool create) {
   const std::string identity = FileIdentity(
       options_.unix_rules ? Platform::Unix() : Platform::Windows(), dir.empty() ? "." : dir);
   if (auto known = logs_.find(identity); known != logs_.end()) return known->second.get();
-  const std::optional<os::FileStamp> stamp = disk_.Stamp(file);
-  if (!create && !stamp) return nullptr;
+  if (!create && !disk_.Stamp(file)) return nullptr;
   auto log = std::make_unique<LogFile>();
   log->file = file;
   log->lock = disk_.NewLock();
   TakeTurn(*log->lock, dir);
-  // Read once the lock is held: the other run may have just written it.
+  // Looked at once the lock is held: the other run may have just written it.
+  const std::optional<os::FileStamp> stamp = disk_.Stamp(file);
   std::optional<std::string> text;
   if (stamp && stamp->size <= kLargestLog && !disk_.IsSymbolicLink(file)) text = disk_.ReadFile(file);
   if (text) {
