@@ -450,5 +450,120 @@ INSTANTIATE_TEST_SUITE_P(
                    "this step runs on every build"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// How a tool ended, and whether its result was judged good: only a tool
+// that started, exited 0, was judged good and wrote its target is logged;
+// one that said it succeeded and wrote nothing has failed its step.
+struct EndingCase {
+  const char* name;
+  bool started;
+  int exit_code;
+  bool good;
+  bool writes;
+  bool stops_on_error;
+  bool written;  // what Record returns
+  bool logged;
+};
+void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
+
+class Ending : public FreshnessTest, public ::testing::WithParamInterface<EndingCase> {};
+
+TEST_P(Ending, IsLoggedOnlyWhenTheTargetWasMade) {
+  const EndingCase& c = GetParam();
+  Step step = Compile();
+  step.stops_on_error = c.stops_on_error;
+  ASSERT_FALSE(run->Check(step).current);
+  if (c.writes) RunTool(step);
+  StepResult result = Ended(c.exit_code);
+  result.started = c.started;
+  EXPECT_EQ(run->Record(step, result, c.good), c.written);
+  EXPECT_EQ(LoggedEntry("sub/a.o").has_value(), c.logged);
+  EXPECT_FALSE(disk.HasFile("sub/a.d")) << "no list is left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Ending,
+    ::testing::Values(EndingCase{"Made", true, 0, true, true, true, true, true},
+                      EndingCase{"JudgedBad", true, 0, false, true, true, true, false},
+                      EndingCase{"ExitedNonZero", true, 1, false, true, true, true, false},
+                      EndingCase{"NotStarted", false, 0, false, false, true, true, false},
+                      EndingCase{"WroteNothing", true, 0, true, false, true, false, false},
+                      // exitonerr=off: the build goes on without the target.
+                      EndingCase{"WroteNothingGoingOn", true, 0, true, false, false, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What a time-only rule misses, and a log that cannot be trusted: two
+// compiles in sub/ whose compiler gives no list, built once, then changed.
+struct RebuildCase {
+  const char* name;
+  std::function<void(FreshnessTest&)> change;
+  std::vector<std::string> runs;  // the targets built again
+};
+void PrintTo(const RebuildCase& c, std::ostream* os) { *os << c.name; }
+
+class Rebuild : public FreshnessTest, public ::testing::WithParamInterface<RebuildCase> {};
+
+TEST_P(Rebuild, RunsExactlyTheStepsItConcerns) {
+  disk.Write("sub/b.c", "int b;\n", kStart - kHour);
+  auto scanned = [](const std::string& name) {
+    Step step = Compile();
+    step.command = "cc -c -Iinc -osub/" + name + ".o sub/" + name + ".c";
+    step.inputs = {"sub/" + name + ".c"};
+    step.outputs = {"sub/" + name + ".o"};
+    step.read_list_file.clear();
+    step.read_list_format = ReadListFormat::kNone;
+    return step;
+  };
+  const std::vector<Step> steps = {scanned("a"), scanned("b")};
+  for (const Step& step : steps) ASSERT_TRUE(Build(step));
+  NewRun();
+  disk.Tick(kSecond);
+  GetParam().change(*this);
+  std::vector<std::string> runs;
+  for (const Step& step : steps) {
+    if (Build(step)) runs.push_back(step.outputs.front());
+  }
+  EXPECT_EQ(runs, GetParam().runs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Rebuild,
+    ::testing::Values(
+        RebuildCase{"NothingChanged", [](FreshnessTest&) {}, {}},
+        RebuildCase{"SourceReplacedByAnOlderCopy",
+                    [](FreshnessTest& t) {
+                      t.disk.Write("sub/a.c", "#include \"foo.h\"\nint old;\n", kStart - 2 * kHour);
+                    },
+                    {"sub/a.o"}},
+        RebuildCase{"SourceOfTheSameTimeAndAnotherSize",
+                    [](FreshnessTest& t) {
+                      t.disk.Write("sub/a.c", "int other;\n", t.disk.StampNow("sub/a.c")->time);
+                    },
+                    {"sub/a.o"}},
+        RebuildCase{"HeaderReplacedByAnOlderCopy",
+                    [](FreshnessTest& t) { t.disk.SetFileTime("inc/foo.h", kStart - 3 * kHour); },
+                    {"sub/a.o"}},
+        RebuildCase{"OnlyHeaderDeleted", [](FreshnessTest& t) { t.disk.RemoveFile("inc/foo.h"); },
+                    {"sub/a.o"}},
+        RebuildCase{"HeaderNowFoundEarlierInTheSearch",
+                    [](FreshnessTest& t) { t.disk.Write("sub/foo.h", "", kStart - kHour); },
+                    {"sub/a.o"}},
+        RebuildCase{"TargetWrittenByAnother",
+                    [](FreshnessTest& t) { t.disk.Write("sub/a.o", "a user's copy"); },
+                    {"sub/a.o"}},
+        // The entries are read up to the damage: what follows is built again.
+        RebuildCase{"DamagedLog",
+                    [](FreshnessTest& t) {
+                      const std::string log = *t.disk.Contents(kLog);
+                      const std::size_t second_entry = log.find("\nsub/b.o\t") + 1;
+                      t.disk.Write(kLog, log.substr(0, second_entry + 12) + "\x01\xff");
+                    },
+                    {"sub/b.o"}},
+        RebuildCase{"ForeignLog",
+                    [](FreshnessTest& t) {
+                      t.disk.Write(kLog, "sub/a.o\tcc -c -Iinc -osub/a.o sub/a.c\n");
+                    },
+                    {"sub/a.o", "sub/b.o"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace tolvex::testing
