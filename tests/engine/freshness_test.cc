@@ -389,6 +389,29 @@ TEST_F(FreshnessTest, ARunWaitsForAnotherInTheDirectoryAndReadsItsLog) {
   EXPECT_EQ(notices, std::vector<std::string>{"Waiting for the other build in sub/ to end..."});
 }
 
+// A run looks at a header once however many sources include it, and a
+// current step's source is stamped, never read: the log has its lines.
+TEST_F(FreshnessTest, ARunReadsEachHeaderOnceAndNoCurrentSource) {
+  disk.Write("sub/b.c", "#include \"foo.h\"\n", kStart - kHour);
+  Step a = Compile();
+  a.read_list_file.clear();
+  a.read_list_format = ReadListFormat::kNone;
+  Step b = a;
+  b.command = "cc -c -Iinc -osub/b.o sub/b.c";
+  b.inputs = {"sub/b.c"};
+  b.outputs = {"sub/b.o"};
+  ASSERT_TRUE(Build(a));
+  ASSERT_TRUE(Build(b));
+  EXPECT_EQ(disk.reads("inc/foo.h"), 1);
+  NewRun();
+  EXPECT_FALSE(Build(a));
+  EXPECT_FALSE(Build(b));
+  EXPECT_EQ(disk.reads("inc/foo.h"), 2);
+  EXPECT_EQ(disk.stats("inc/foo.h"), 2) << "once a run";
+  EXPECT_EQ(disk.reads("sub/a.c"), 1);
+  EXPECT_EQ(disk.reads("sub/b.c"), 1);
+}
+
 // What -explain says, after a build of sub/a.c, for each change.
 struct ReasonCase {
   const char* name;
