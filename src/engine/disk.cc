@@ -23,4 +23,21 @@ bool RealDisk::WriteFile(const std::string& path, std::string_view text) {
   return WriteWholeFile(path, text);
 }
 
+namespace {
+
+class RealDirectoryLock : public DirectoryLock {
+ public:
+  Result Lock(const std::string& path, bool wait) override { return lock_.Lock(path, wait); }
+  void Unlock() override { lock_.Unlock(); }
+  bool RemoveHeld(const std::string& path) override { return lock_.RemoveHeld(path); }
+  bool locked() const override { return lock_.locked(); }
+
+ private:
+  os::FileLock lock_;
+};
+
+}  // namespace
+
+std::unique_ptr<DirectoryLock> RealDisk::NewLock() { return std::make_unique<RealDirectoryLock>(); }
+
 }  // namespace tolvex

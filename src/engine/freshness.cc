@@ -37,7 +37,7 @@ bool MustWriteTarget(const Step& step) {
 
 struct Freshness::LogFile {
   std::string file;  // the name it was first asked for by
-  os::FileLock lock;
+  std::unique_ptr<DirectoryLock> lock;
   CommandLog log;
   bool valid = false;             // the file is a log that lines may be appended to
   bool ends_with_line_end = true;
@@ -47,7 +47,7 @@ struct Freshness::LogFile {
 Freshness::Freshness(Disk& disk, Options options)
     : disk_(disk),
       options_(std::move(options)),
-      scanner_(options_.harbour_include, options_.unix_rules) {}
+      scanner_(disk, options_.harbour_include, options_.unix_rules) {}
 
 Freshness::~Freshness() = default;
 
@@ -204,7 +204,7 @@ void Freshness::ForgetBeforeRun(const Step& step) {
   const std::string& target = step.outputs.front();
   std::lock_guard<std::mutex> lock(mutex_);
   Pending& pending = pending_[target];
-  pending.started = os::Now();
+  pending.started = disk_.Now();
   pending.entry.reset();
   pending.listed_before.clear();
   if (step.skip_when_current) pending.entry = EntryFor(step, disk_.Stamp(step.inputs.front()));
@@ -277,7 +277,7 @@ void Freshness::Save() {
   for (auto& [dir, log] : logs_) {
     const std::size_t live = log->log.size();
     if (!log->valid || log->lines <= kLinesBeforeCompaction || log->lines <= 3 * live) continue;
-    if (!os::ReplaceFileContent(log->file, log->log.Serialize())) os::RemoveFile(log->file);
+    if (!disk_.ReplaceFile(log->file, log->log.Serialize())) disk_.RemoveFile(log->file);
   }
   last_log_ = nullptr;
   last_log_dir_.clear();
@@ -289,8 +289,8 @@ void Freshness::Save() {
 void Freshness::HoldForClean(const std::string& file) {
   std::lock_guard<std::mutex> lock(mutex_);
   const std::string dir = FileDirectory(file);
-  if (!os::FileExists(file) && !os::FileExists(dir + kCommandLockName)) return;
-  TakeTurn(*held_.emplace_back(dir, std::make_unique<os::FileLock>()).second, dir);
+  if (!disk_.TargetStamp(file) && !disk_.TargetStamp(dir + kCommandLockName)) return;
+  TakeTurn(*held_.emplace_back(dir, disk_.NewLock()).second, dir);
 }
 
 void Freshness::RemoveHeldLockFile(const std::string& file) {
@@ -302,7 +302,7 @@ void Freshness::RemoveHeldLockFile(const std::string& file) {
   held->second->RemoveHeld(dir + kCommandLockName);
 }
 
-bool Freshness::TakeTurn(os::FileLock& lock, const std::string& dir) {
+bool Freshness::TakeTurn(DirectoryLock& lock, const std::string& dir) {
   const std::string lock_file = dir + kCommandLockName;
   if (lock.Lock(lock_file, false) != os::FileLock::kBusy) return false;
   if (notice_ && !told_waiting_) {
@@ -323,14 +323,15 @@ Freshness::LogFile* Freshness::LogFor(const std::string& file, bool create) {
   const std::string identity = FileIdentity(
       options_.unix_rules ? Platform::Unix() : Platform::Windows(), dir.empty() ? "." : dir);
   if (auto known = logs_.find(identity); known != logs_.end()) return known->second.get();
-  const std::optional<os::FileStamp> stamp = os::StampOf(file);
-  if (!create && !stamp) return nullptr;
+  if (!create && !disk_.Stamp(file)) return nullptr;
   auto log = std::make_unique<LogFile>();
   log->file = file;
-  TakeTurn(log->lock, dir);
-  // Read once the lock is held: the other run may have just written it.
+  log->lock = disk_.NewLock();
+  TakeTurn(*log->lock, dir);
+  // Looked at once the lock is held: the other run may have just written it.
+  const std::optional<os::FileStamp> stamp = disk_.Stamp(file);
   std::optional<std::string> text;
-  if (stamp && stamp->size <= kLargestLog && !os::IsSymbolicLink(file)) text = os::ReadFile(file);
+  if (stamp && stamp->size <= kLargestLog && !disk_.IsSymbolicLink(file)) text = disk_.ReadFile(file);
   if (text) {
     log->valid = log->log.Parse(*text);
     log->ends_with_line_end = text->empty() || text->back() == '\n';
@@ -350,16 +351,16 @@ Freshness::LogFile* Freshness::LogOfTarget(const std::string& target) {
 // A log that cannot say what this run did must not speak for its targets.
 void Freshness::Append(LogFile& log, const std::string& line) {
   if (!log.valid) {
-    log.valid = os::ReplaceFileContent(log.file, log.log.Serialize());
+    log.valid = disk_.ReplaceFile(log.file, log.log.Serialize());
     log.ends_with_line_end = true;
     log.lines = log.log.size();
-  } else if (os::AppendToFile(log.file, line)) {
+  } else if (disk_.AppendToFile(log.file, line)) {
     ++log.lines;
     return;
   } else {
     log.valid = false;
   }
-  if (!log.valid) os::RemoveFile(log.file);
+  if (!log.valid) disk_.RemoveFile(log.file);
 }
 
 CommandLog::Entry Freshness::EntryFor(const Step& step, std::optional<os::FileStamp> source) {
@@ -368,7 +369,7 @@ CommandLog::Entry Freshness::EntryFor(const Step& step, std::optional<os::FileSt
   entry.environment = environment_;
   if (!source) return entry;
   std::optional<std::vector<IncludeLine>> lines =
-      ReadIncludes(step.inputs.front(), step.includes);
+      ReadIncludes(disk_, step.inputs.front(), step.includes);
   if (!lines) return entry;
   entry.source = source;
   entry.includes = std::move(*lines);

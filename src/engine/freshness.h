@@ -37,6 +37,7 @@
 namespace tolvex {
 
 class Disk;
+class DirectoryLock;
 
 // The lock's file name, beside the log.
 extern const char kCommandLockName[];
@@ -92,7 +93,7 @@ class Freshness {
   // a build may have run: where the log or the lock file is.
   void HoldForClean(const std::string& file);
   // -clean is done in the directory of the log `file`: the lock file goes
-  // where a run waiting on it would notice (os::FileLock::RemoveHeld).
+  // where a run waiting on it would notice (DirectoryLock::RemoveHeld).
   void RemoveHeldLockFile(const std::string& file);
 
  private:
@@ -120,7 +121,7 @@ class Freshness {
   void Append(LogFile& log, const std::string& line);
   // Takes the lock of the directory `dir` (empty or ending in a separator);
   // true when another run held it and this one waited, saying so once.
-  bool TakeTurn(os::FileLock& lock, const std::string& dir);
+  bool TakeTurn(DirectoryLock& lock, const std::string& dir);
   // The entry the step would get if it ran now, without the target's stamp.
   CommandLog::Entry EntryFor(const Step& step, std::optional<os::FileStamp> source);
   // A file's stamp, taken once per run (the compiler's lists name the same
@@ -138,7 +139,7 @@ class Freshness {
   std::string last_log_dir_;
   LogFile* last_log_ = nullptr;
   // -clean's, by directory.
-  std::vector<std::pair<std::string, std::unique_ptr<os::FileLock>>> held_;
+  std::vector<std::pair<std::string, std::unique_ptr<DirectoryLock>>> held_;
   std::unordered_map<std::string, std::optional<os::FileStamp>> stamps_;
   std::unordered_map<std::string, Pending> pending_;  // by target
 };

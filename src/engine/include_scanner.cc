@@ -6,6 +6,7 @@
 #include <limits>
 #include <unordered_set>
 
+#include "engine/disk.h"
 #include "os/command_words.h"
 #include "util/paths.h"
 #include "util/strings.h"
@@ -189,8 +190,8 @@ std::vector<SearchDirectory> CommandIncludeDirectories(std::string_view command,
   return dirs;
 }
 
-IncludeScanner::IncludeScanner(std::string harbour_include, bool unix_rules)
-    : harbour_include_(std::move(harbour_include)), unix_rules_(unix_rules) {
+IncludeScanner::IncludeScanner(Disk& disk, std::string harbour_include, bool unix_rules)
+    : disk_(disk), harbour_include_(std::move(harbour_include)), unix_rules_(unix_rules) {
   ReadEnvironment();
 }
 
@@ -203,9 +204,9 @@ void IncludeScanner::ReadEnvironment() {
   search_by_words_.clear();
 }
 
-std::optional<std::vector<IncludeLine>> ReadIncludes(const std::string& file,
+std::optional<std::vector<IncludeLine>> ReadIncludes(Disk& disk, const std::string& file,
                                                      IncludeSyntax syntax) {
-  std::optional<std::string> text = os::ReadFile(file);
+  std::optional<std::string> text = disk.ReadFile(file);
   if (!text) return std::nullopt;
   return FindIncludes(*text, syntax);
 }
@@ -214,7 +215,7 @@ std::optional<os::TimeMs> IncludeScanner::NewestInclude(const std::string& sourc
                                                         std::string_view command,
                                                         IncludeSyntax syntax) {
   if (syntax == IncludeSyntax::kNone) return std::nullopt;
-  std::optional<std::vector<IncludeLine>> lines = ReadIncludes(source, syntax);
+  std::optional<std::vector<IncludeLine>> lines = ReadIncludes(disk_, source, syntax);
   if (!lines) return std::nullopt;
   return NewestInclude(source, command, syntax, *lines);
 }
@@ -387,7 +388,7 @@ const IncludeScanner::Search& IncludeScanner::SearchFor(const std::string& sourc
 
 const std::optional<os::FileStamp>& IncludeScanner::Stat(const std::string& path) {
   auto [it, added] = stamps_.try_emplace(path);
-  if (added) it->second = os::StampOf(path);
+  if (added) it->second = disk_.Stamp(path);
   return it->second;
 }
 
@@ -395,7 +396,7 @@ const std::vector<IncludeLine>& IncludeScanner::IncludesOf(const std::string& pa
                                                            IncludeSyntax syntax) {
   auto [it, added] = includes_.try_emplace((syntax == IncludeSyntax::kC ? "c\1" : "h\1") + path);
   if (added) {
-    if (std::optional<std::vector<IncludeLine>> lines = ReadIncludes(path, syntax)) {
+    if (std::optional<std::vector<IncludeLine>> lines = ReadIncludes(disk_, path, syntax)) {
       it->second = std::move(*lines);
     }
   }

@@ -18,6 +18,8 @@
 
 namespace tolvex {
 
+class Disk;
+
 enum class IncludeSyntax {
   kNone,
   // #include "name" or <name>, the directive written in any case and
@@ -55,7 +57,7 @@ struct Dependencies {
 // The include lines of a file's text, in order.
 std::vector<IncludeLine> FindIncludes(std::string_view text, IncludeSyntax syntax);
 // The include lines of a file; nullopt when it cannot be read.
-std::optional<std::vector<IncludeLine>> ReadIncludes(const std::string& file,
+std::optional<std::vector<IncludeLine>> ReadIncludes(Disk& disk, const std::string& file,
                                                      IncludeSyntax syntax);
 
 // A directory the compiler searches, as a command gives it; `quoted_only`
@@ -80,9 +82,9 @@ std::vector<SearchDirectory> CommandIncludeDirectories(std::string_view command,
 
 class IncludeScanner {
  public:
-  // `harbour_include` is searched last for Harbour sources; `unix_rules`
-  // chooses the platform's path rules.
-  IncludeScanner(std::string harbour_include, bool unix_rules);
+  // Files are read and stamped on `disk`; `harbour_include` is searched
+  // last for Harbour sources; `unix_rules` chooses the platform's path rules.
+  IncludeScanner(Disk& disk, std::string harbour_include, bool unix_rules);
   // The search variables (INCLUDE, gcc's CPATH family) are read again, as
   // the compiler's tools will see them.
   void ReadEnvironment();
@@ -150,6 +152,7 @@ class IncludeScanner {
   std::uint64_t HeaderProbeDigest(const Search& search, std::string_view source_dir,
                                   const std::string& header);
 
+  Disk& disk_;
   std::string harbour_include_;
   bool unix_rules_;
   std::string include_variable_, cpath_, c_include_path_, cplus_include_path_;

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "config/scoped_env.h"
+#include "engine/disk.h"
 #include "util/temp_dir.h"
 
 namespace tolvex::testing {
@@ -91,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class IncludeScannerTest : public ::testing::Test {
  protected:
-  IncludeScannerTest() : scanner("hbinc", true) {}
+  IncludeScannerTest() : scanner(disk, "hbinc", true) {}
 
   // Every file an hour old, unless its time is set.
   void Write(const std::string& file, const std::string& text, int minutes = -60) {
@@ -109,6 +110,7 @@ class IncludeScannerTest : public ::testing::Test {
   TempDir tmp;
   ChangeDir cd{tmp.dir()};
   fs::file_time_type base = fs::file_time_type::clock::now();
+  RealDisk disk;
   IncludeScanner scanner;
 };
 
@@ -123,7 +125,7 @@ TEST_F(IncludeScannerTest, HarbourResolvesEveryLevelFromTheSourcesDirectory) {
   Write("hbinc/std.ch", "", -30);
   EXPECT_EQ(Newest("src/main.prg", "harbour -iinc src/main.prg", kHb), TimeOf("src/b.ch"));
   Write("hbinc/std.ch", "", -15);
-  IncludeScanner fresh("hbinc", true);
+  IncludeScanner fresh(disk, "hbinc", true);
   EXPECT_EQ(fresh.NewestInclude("src/main.prg", "harbour -iinc src/main.prg", kHb),
             TimeOf("hbinc/std.ch"));
 }

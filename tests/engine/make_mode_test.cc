@@ -92,10 +92,6 @@ class MakeModeTest : public UnixBuildTest {
   void SetTime(const std::string& file, fs::file_time_type::duration from_now) {
     fs::last_write_time(tmp.Path(file), fs::file_time_type::clock::now() + from_now);
   }
-  fs::file_time_type TimeOf(const std::string& file) { return fs::last_write_time(tmp.Path(file)); }
-  void SetTimeTo(const std::string& file, fs::file_time_type time) {
-    fs::last_write_time(tmp.Path(file), time);
-  }
   void Write(const std::string& file, const std::string& text) { tmp.Write(file, text); }
   void MakeDir(const std::string& dir) { tmp.MakeDir(dir); }
   // Newer than anything a build writes now.
@@ -197,53 +193,19 @@ INSTANTIATE_TEST_SUITE_P(
                       t.comp.cCmdComp = "cc2 {f} -I{hi} -Iinclude -o{obj} {src}";
                     },
                     {"main.c", "util.c", "main"}},
-        RebuildCase{"DamagedLog",
-                    [](MakeModeTest& t, WdProject&) {
-                      std::string log = ReadWholeFile(kCommandLogName);
-                      t.Write(kCommandLogName, log.substr(0, log.size() / 2) + "\x01\xff");
-                    },
-                    // The log is sorted: what was cut off is rebuilt.
-                    {"main.c", "util.c", "main"}},
-        RebuildCase{"ForeignLog",
-                    [](MakeModeTest& t, WdProject&) {
-                      t.Write(kCommandLogName, "main.o\tcc -c -omain.o main.c\n");
-                    },
-                    kEverything},
         RebuildCase{"LogIsADirectory",
                     [](MakeModeTest& t, WdProject&) {
                       os::RemoveFile(kCommandLogName);
                       t.MakeDir(kCommandLogName);
                     },
                     kEverything},
-        // What a time-only rule misses: a change to an older stamp, a
-        // header gone or shadowed no more, a target written by another.
-        RebuildCase{"SourceReplacedByAnOlderCopy",
-                    [](MakeModeTest& t, WdProject&) {
-                      t.Write("util.c", "#include \"util.h\"\nint util_old;\n");
-                      t.SetTime("util.c", std::chrono::hours(-2));
-                    },
-                    {"util.c", "main"}},
-        RebuildCase{"SourceOfTheSameTimeAndAnotherSize",
-                    [](MakeModeTest& t, WdProject&) {
-                      const auto time = t.TimeOf("util.c");
-                      t.Write("util.c", "int other;\n");
-                      t.SetTimeTo("util.c", time);
-                    },
-                    {"util.c", "main"}},
-        RebuildCase{"HeaderReplacedByAnOlderCopy",
-                    [](MakeModeTest& t, WdProject&) { t.SetTime("inc/deep.ch", std::chrono::hours(-3)); },
-                    {"main.prg", "main.c", "main"}},
-        RebuildCase{"OnlyHeaderDeleted",
-                    [](MakeModeTest&, WdProject&) { os::RemoveFile("util.h"); },
-                    {"util.c", "main"}},
+        // A header shadowed by one earlier in the search (the freshness
+        // test's Rebuild table has what a time-only rule misses).
         RebuildCase{"HeaderNowFoundEarlierInTheSearch",
                     [](MakeModeTest& t, WdProject&) {
                       t.WriteOld("deep.ch", "#define VERSION \"beside\"\n");
                     },
                     {"main.prg", "main.c", "main"}},
-        RebuildCase{"TargetWrittenByAnother",
-                    [](MakeModeTest& t, WdProject&) { t.Write("util.o", "a user's copy"); },
-                    {"util.c", "main"}},
         RebuildCase{"GeneratedCWrittenByAnother",
                     [](MakeModeTest& t, WdProject&) { t.Write("main.c", "/* by hand */"); },
                     {"main.prg", "main.c", "main"}},
