@@ -70,6 +70,22 @@ std::optional<Number> ParseNumber(std::string_view text, int base = 10) {
   return number;
 }
 
+// A digest as EntryLine writes it: 1 to 16 hex digits, in one pass.
+std::optional<std::uint64_t> ParseDigest(std::string_view text) {
+  if (text.empty() || text.size() > 16) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    unsigned digit = static_cast<unsigned char>(c) - '0';
+    if (digit > 9) {
+      digit = (static_cast<unsigned char>(c) | 0x20) - 'a';
+      if (digit > 5) return std::nullopt;
+      digit += 10;
+    }
+    value = (value << 4) | digit;
+  }
+  return value;
+}
+
 std::string StampText(const os::FileStamp& stamp) {
   return std::to_string(stamp.time) + ':' + std::to_string(stamp.size);
 }
@@ -120,7 +136,7 @@ bool ParseInput(std::string_view field, CommandLog::Entry& entry) {
   if (field[0] == '!') {
     entry.listed = true;
     if (field.size() > 1) {
-      entry.resolved = ParseNumber<std::uint64_t>(field.substr(1), 16);
+      entry.resolved = ParseDigest(field.substr(1));
       if (!entry.resolved) return false;
     }
     return true;
@@ -150,7 +166,7 @@ std::optional<CommandLog::Entry> ParseEntry(const std::vector<std::string_view>&
   if (fields.size() < 5) return std::nullopt;
   CommandLog::Entry entry;
   std::optional<std::string> command = Unescape(fields[1]);
-  std::optional<std::uint64_t> environment = ParseNumber<std::uint64_t>(fields[2], 16);
+  std::optional<std::uint64_t> environment = ParseDigest(fields[2]);
   std::optional<os::FileStamp> target = ParseStamp(fields[3]);
   if (!command || !environment || !target) return std::nullopt;
   entry.command = std::move(*command);

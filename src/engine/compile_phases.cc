@@ -1,5 +1,7 @@
 #include "engine/compile_phases.h"
 
+#include <memory>
+
 #include "config/context.h"
 #include "engine/planner.h"
 #include "engine/read_list.h"
@@ -125,18 +127,42 @@ void AskGccForList(Step& step, const Planner& run, bool launcher) {
   step.read_list_format = ReadListFormat::kMake;
 }
 
+// The include options of steps whose entries have these flags, made once
+// for a run of entries with the same: the steps of a phase mostly have the
+// same (their entries give no flags of their own).
+class SharedOptions {
+ public:
+  template <typename Make>
+  std::shared_ptr<const std::string> For(const std::string& flags, Make make) {
+    if (!last_ || flags != last_flags_) {
+      last_ = std::make_shared<const std::string>(make());
+      last_flags_ = flags;
+    }
+    return last_;
+  }
+
+ private:
+  std::string last_flags_;
+  std::shared_ptr<const std::string> last_;
+};
+
 }  // namespace
 
 void HarbourPhase(Planner& run) {
   const std::string prefix = HarbourPrefix(run);
+  SharedOptions include_options;
   run.c_entries = run.project.aFiles;
   for (FileEntry& entry : run.c_entries) {
     const std::string source = PS(entry.path, run.ctx.platform());
     if (!ExtensionIs(source, ".prg")) continue;
     const std::string target = run.IntermediateFile(source, ".c");
-    const std::string command = prefix + SpaceAndFlags(entry.flags) + " " + run.Word(source);
+    const std::string flags = SpaceAndFlags(entry.flags);
+    const std::string command = prefix + flags + " " + run.Word(source);
     Step step = CompileStep(run, StepKind::kHarbour, command, source, target,
                             IncludeSyntax::kHarbour);
+    if (run.project.lMake) {
+      step.include_options = include_options.For(flags, [&] { return prefix + flags; });
+    }
     if (AsksForReadList(run)) AskHarbourForList(step);
     run.Add(std::move(step));
     // The C phase compiles the generated file in the source's place.
@@ -149,6 +175,7 @@ void CPhase(Planner& run) {
   const std::string& obj_ext = run.comp.cObjExt;
   const std::string launcher = LauncherPrefix(run);
   const std::string prepared = CompileTemplate(run);
+  SharedOptions include_options;
   // The C phase's entries are the project's, by the same index.
   for (std::size_t i = 0; i < run.c_entries.size(); ++i) {
     const FileEntry& entry = run.c_entries[i];
@@ -161,11 +188,15 @@ void CPhase(Planner& run) {
     }
     if (!LowerIs(ext, ".c") && !LowerIs(ext, ".cpp")) continue;
     const std::string target = run.IntermediateFile(source, obj_ext);
+    const std::string flags = CompileFlags(run, entry);
     const std::string command = launcher + FillTemplate(
-        prepared, {{"{obj}", run.Word(target)},
-                   {"{src}", run.Word(source)},
-                   {"{f}", CompileFlags(run, entry)}});
+        prepared, {{"{obj}", run.Word(target)}, {"{src}", run.Word(source)}, {"{f}", flags}});
     Step step = CompileStep(run, StepKind::kCompile, command, source, target, IncludeSyntax::kC);
+    if (run.project.lMake) {
+      step.include_options = include_options.For(flags, [&] {
+        return FillTemplate(prepared, {{"{obj}", ""}, {"{src}", ""}, {"{f}", flags}});
+      });
+    }
     step.stops_on_error = run.project.lExitOnErr;
     // The build script compiles every C file, whatever is up to date now.
     step.scripted_always = true;

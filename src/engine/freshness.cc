@@ -24,10 +24,34 @@ constexpr std::size_t kLinesBeforeCompaction = 100;
 // start is read from by a tick: a file this close before the start may have
 // been written after it.
 constexpr os::TimeMs kClockTick = 20;
+// A file system that keeps whole seconds (FAT keeps two) gives a file
+// saved twice within that span one stamp: an input stamped on a whole
+// second this close before the step's start may have changed unseen after
+// its stamp was taken.
+constexpr os::TimeMs kCoarseSpan = 2000;
+const os::FileStamp kNeverStamp{-1, std::numeric_limits<std::uint64_t>::max()};
+
+bool OnAWholeSecond(os::TimeMs time) { return time % 1000 == 0; }
 
 // A step whose tool must leave its target: one that says it succeeded and
 // did not has failed (a launcher that skipped the compile, say), since a
 // later build would take the old target for this one's.
+// What tells the step's compiler where its headers are.
+std::string_view SearchText(const Step& step) {
+  return step.include_options ? std::string_view(*step.include_options)
+                              : std::string_view(step.command);
+}
+
+// What the digest of a listed entry's hiders starts from, and how each
+// file's is mixed in (FNV-1a over its bytes).
+constexpr std::uint64_t kNoHiders = 14695981039346656037ULL;
+void MixIn(std::uint64_t& digest, std::uint64_t value) {
+  for (int shift = 0; shift < 64; shift += 8) {
+    digest ^= (value >> shift) & 0xff;
+    digest *= 1099511628211ULL;
+  }
+}
+
 bool MustWriteTarget(const Step& step) {
   return step.skip_when_current &&
          (step.kind == StepKind::kHarbour || (step.kind == StepKind::kCompile && step.stops_on_error));
@@ -70,9 +94,9 @@ Freshness::Answer Freshness::Check(Step& step) {
       std::lock_guard<std::mutex> lock(mutex_);
       LogOfTarget(step.outputs.front());
     }
-    const std::optional<os::FileStamp> target = disk_.TargetStamp(step.outputs.front());
+    const std::optional<os::FileStamp> target = Noted(disk_.TargetStamp(step.outputs.front()));
     const std::optional<os::FileStamp> source =
-        target ? disk_.Stamp(step.inputs.front()) : std::nullopt;
+        target ? Noted(disk_.Stamp(step.inputs.front())) : std::nullopt;
     // Equal times count as up to date.
     if (target && source && target->time >= source->time &&
         (!step.logged || LogSaysUpToDate(step, *target, *source, why))) {
@@ -134,6 +158,23 @@ bool Freshness::Record(const Step& step, const StepResult& result, bool good) {
 // The compiler's list of what the step read, once its tool has ended: read
 // and removed, so that none is ever left behind. A list that cannot be read
 // leaves the step to the scanner, as one not written.
+std::optional<os::FileStamp> Freshness::Noted(std::optional<os::FileStamp> stamp) {
+  if (stamp && !OnAWholeSecond(stamp->time)) fine_times_.store(true, std::memory_order_relaxed);
+  return stamp;
+}
+
+// A stamp that cannot tell the file as the tool read it from the file
+// saved again within a coarse file system's span: logged as no file's
+// stamp, so that the next build runs the step again. Where this run has
+// seen a time with a finer part, the file system keeps finer times, and a
+// whole second is chance; a stamp after the start (a tree from a clock
+// ahead) was not taken within a span the tool's run shares.
+os::FileStamp Freshness::Trusted(const os::FileStamp& stamp, os::TimeMs started) const {
+  const bool racy = stamp.time <= started && stamp.time + kCoarseSpan > started;
+  const bool coarse = !fine_times_.load(std::memory_order_relaxed) && OnAWholeSecond(stamp.time);
+  return racy && coarse ? kNeverStamp : stamp;
+}
+
 std::optional<std::vector<std::string>> Freshness::TakeReadList(const Step& step) {
   if (!options_.runs_tools || step.read_list_file.empty()) return std::nullopt;
   std::optional<std::string> text = disk_.ReadFile(step.read_list_file);
@@ -157,7 +198,7 @@ bool Freshness::LogSaysUpToDate(const Step& step, const os::FileStamp& target_st
   const std::string& source = step.inputs.front();
   if (!options_.runs_tools) {
     std::optional<os::TimeMs> newest =
-        scanner_.NewestInclude(source, step.command, step.includes);
+        scanner_.NewestInclude(source, SearchText(step), step.includes);
     if (!newest || *newest <= target_stamp.time) return true;
     return differs("a header is newer than the target");
   }
@@ -169,31 +210,55 @@ bool Freshness::LogSaysUpToDate(const Step& step, const os::FileStamp& target_st
   if (target_stamp != entry->target) return differs("the target changed since it was made");
   if (!entry->source || source_stamp != *entry->source) return differs(source + " changed");
   if (entry->listed) {
+    // Each file looked up once, for its stamp and for what would hide it.
+    const int search = scanner_.SearchId(source, SearchText(step), step.includes);
+    const std::string_view source_dir = DirectoryPart(source);
+    std::uint64_t hiders = kNoHiders;
     for (const HeaderStamp& header : entry->headers) {
-      const std::optional<os::FileStamp>& now = StampOnce(header.path);
-      if (!now) return differs(header.path + " is missing");
-      if (*now != header.stamp) return differs(header.path + " changed");
+      FileFacts& facts = FactsOf(header.path);
+      if (!facts.stamped) {
+        facts.stamp = Noted(disk_.Stamp(header.path));
+        facts.stamped = true;
+      }
+      if (!facts.stamp) return differs(header.path + " is missing");
+      if (*facts.stamp != header.stamp) return differs(header.path + " changed");
+      MixIn(hiders, HidersOf(facts, search, source_dir, header.path));
     }
     // A list says what was read, not what was looked for: a file created
     // earlier on the search path than one read would be read next time.
-    if (!entry->resolved || *entry->resolved != scanner_.ResolutionDigest(
-                                                     source, step.command, step.includes,
-                                                     entry->headers)) {
-      return differs("an include line now finds another file");
-    }
+    if (entry->resolved != hiders) return differs("an include line now finds another file");
     return true;
   }
-  if (scanner_.ReadsTheSameHeaders(source, step.command, step.includes, entry->includes,
+  if (scanner_.ReadsTheSameHeaders(source, SearchText(step), step.includes, entry->includes,
                                    entry->headers)) {
     return true;
   }
   return differs("the compiler gave no list, and the headers found by scanning changed");
 }
 
-const std::optional<os::FileStamp>& Freshness::StampOnce(const std::string& path) {
-  auto found = stamps_.find(path);
-  if (found == stamps_.end()) found = stamps_.emplace(path, disk_.Stamp(path)).first;
-  return found->second;
+Freshness::FileFacts& Freshness::FactsOf(const std::string& path) {
+  return files_.try_emplace(path).first->second;
+}
+
+std::uint64_t Freshness::HidersOf(FileFacts& facts, int search, std::string_view source_dir,
+                                  const std::string& path) {
+  if (!facts.hiders || facts.hiders_search != search || facts.hiders_dir != source_dir) {
+    facts.hiders = scanner_.ProbeDigest(search, source_dir, path);
+    facts.hiders_search = search;
+    facts.hiders_dir = source_dir;
+  }
+  return *facts.hiders;
+}
+
+std::uint64_t Freshness::HidersOfAll(const Step& step, const std::vector<HeaderStamp>& files) {
+  const std::string& source = step.inputs.front();
+  const int search = scanner_.SearchId(source, SearchText(step), step.includes);
+  const std::string_view source_dir = DirectoryPart(source);
+  std::uint64_t hiders = kNoHiders;
+  for (const HeaderStamp& file : files) {
+    MixIn(hiders, HidersOf(FactsOf(file.path), search, source_dir, file.path));
+  }
+  return hiders;
 }
 
 // The step is about to run: its target loses its log entry, in the file
@@ -207,13 +272,15 @@ void Freshness::ForgetBeforeRun(const Step& step) {
   pending.started = disk_.Now();
   pending.entry.reset();
   pending.listed_before.clear();
-  if (step.skip_when_current) pending.entry = EntryFor(step, disk_.Stamp(step.inputs.front()));
+  if (step.skip_when_current) {
+    pending.entry = EntryFor(step, Noted(disk_.Stamp(step.inputs.front())));
+  }
   LogFile* log = LogFor(CommandLogFile(target), step.skip_when_current);
   const CommandLog::Entry* old = log ? log->log.Find(target) : nullptr;
   if (!old) return;
   if (old->listed && pending.entry) {
     for (const HeaderStamp& header : old->headers) {
-      if (std::optional<os::FileStamp> now = disk_.Stamp(header.path)) {
+      if (std::optional<os::FileStamp> now = Noted(disk_.Stamp(header.path))) {
         pending.listed_before.push_back({header.path, *now});
       }
     }
@@ -228,11 +295,12 @@ void Freshness::ForgetBeforeRun(const Step& step) {
 // place of what the scanner found. A file whose stamp differs from the one
 // taken before the tool started, or that is newer than that start, gets a
 // stamp no file has, so that the next build runs the step again (it may
-// have been saved while the tool read it).
+// have been saved while the tool read it); so does one whose whole-second
+// stamp lies within a coarse file system's span of the start.
 void Freshness::LogIfMade(const Step& step, bool succeeded, const std::vector<std::string>* read) {
   if (!options_.runs_tools) return;
   const std::string& target = step.outputs.front();
-  const std::optional<os::FileStamp> written = disk_.Stamp(target);
+  const std::optional<os::FileStamp> written = Noted(disk_.Stamp(target));
   std::lock_guard<std::mutex> lock(mutex_);
   auto found = pending_.find(target);
   if (found == pending_.end()) return;
@@ -247,25 +315,25 @@ void Freshness::LogIfMade(const Step& step, bool succeeded, const std::vector<st
     std::unordered_map<std::string, os::FileStamp> before;
     for (const HeaderStamp& header : entry.headers) before.emplace(header.path, header.stamp);
     for (const HeaderStamp& header : pending.listed_before) before.emplace(header.path, header.stamp);
-    const os::FileStamp never{-1, std::numeric_limits<std::uint64_t>::max()};
     std::vector<HeaderStamp> listed;
     for (const std::string& file : *read) {
       if (file == step.inputs.front()) continue;
-      std::optional<os::FileStamp> now = disk_.Stamp(file);
-      stamps_.erase(file);
+      std::optional<os::FileStamp> now = Noted(disk_.Stamp(file));
+      files_.erase(file);
       auto known = before.find(file);
       if (!now || (known != before.end() && known->second != *now) ||
           (known == before.end() && now->time >= pending.started - kClockTick)) {
-        now = never;
+        now = kNeverStamp;
       }
       listed.push_back({file, *now});
     }
     entry.includes.clear();
     entry.headers = std::move(listed);
     entry.listed = true;
-    entry.resolved = scanner_.ResolutionDigest(step.inputs.front(), step.command, step.includes,
-                                               entry.headers);
+    entry.resolved = HidersOfAll(step, entry.headers);
   }
+  if (entry.source) entry.source = Trusted(*entry.source, pending.started);
+  for (HeaderStamp& header : entry.headers) header.stamp = Trusted(header.stamp, pending.started);
   LogFile* log = LogFor(CommandLogFile(target), true);
   std::string line = CommandLog::EntryLine(target, entry);
   log->log.Record(target, std::move(entry));
@@ -329,7 +397,7 @@ Freshness::LogFile* Freshness::LogFor(const std::string& file, bool create) {
   log->lock = disk_.NewLock();
   TakeTurn(*log->lock, dir);
   // Looked at once the lock is held: the other run may have just written it.
-  const std::optional<os::FileStamp> stamp = disk_.Stamp(file);
+  const std::optional<os::FileStamp> stamp = Noted(disk_.Stamp(file));
   std::optional<std::string> text;
   if (stamp && stamp->size <= kLargestLog && !disk_.IsSymbolicLink(file)) text = disk_.ReadFile(file);
   if (text) {
@@ -374,7 +442,7 @@ CommandLog::Entry Freshness::EntryFor(const Step& step, std::optional<os::FileSt
   entry.source = source;
   entry.includes = std::move(*lines);
   entry.headers =
-      scanner_.DependenciesOf(step.inputs.front(), step.command, step.includes, entry.includes)
+      scanner_.DependenciesOf(step.inputs.front(), SearchText(step), step.includes, entry.includes)
           .headers;
   return entry;
 }

@@ -20,6 +20,7 @@
 // next run.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -124,9 +125,25 @@ class Freshness {
   bool TakeTurn(DirectoryLock& lock, const std::string& dir);
   // The entry the step would get if it ran now, without the target's stamp.
   CommandLog::Entry EntryFor(const Step& step, std::optional<os::FileStamp> source);
-  // A file's stamp, taken once per run (the compiler's lists name the same
-  // headers for many sources).
-  const std::optional<os::FileStamp>& StampOnce(const std::string& path);
+  // What the run knows of a file the compilers' lists name (they name the
+  // same headers for many sources): its stamp, taken once, and what would
+  // hide it for the search and directory asked for last.
+  struct FileFacts {
+    bool stamped = false;
+    std::optional<os::FileStamp> stamp;
+    std::optional<std::uint64_t> hiders;
+    int hiders_search = 0;
+    std::string hiders_dir;
+  };
+  FileFacts& FactsOf(const std::string& path);
+  // The stamp, noting whether the file system keeps finer times than
+  // whole seconds; and a stamp as a log entry may keep it.
+  std::optional<os::FileStamp> Noted(std::optional<os::FileStamp> stamp);
+  os::FileStamp Trusted(const os::FileStamp& stamp, os::TimeMs started) const;
+  std::uint64_t HidersOf(FileFacts& facts, int search, std::string_view source_dir,
+                         const std::string& path);
+  // The digest a listed entry keeps of what would hide the files read.
+  std::uint64_t HidersOfAll(const Step& step, const std::vector<HeaderStamp>& files);
 
   Disk& disk_;
   Options options_;
@@ -140,7 +157,9 @@ class Freshness {
   LogFile* last_log_ = nullptr;
   // -clean's, by directory.
   std::vector<std::pair<std::string, std::unique_ptr<DirectoryLock>>> held_;
-  std::unordered_map<std::string, std::optional<os::FileStamp>> stamps_;
+  std::unordered_map<std::string, FileFacts> files_;
+  // A stamp of this run has had a part finer than a second.
+  std::atomic<bool> fine_times_{false};
   std::unordered_map<std::string, Pending> pending_;  // by target
 };
 

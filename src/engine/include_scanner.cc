@@ -201,7 +201,8 @@ void IncludeScanner::ReadEnvironment() {
   cpath_ = os::GetEnv("CPATH");
   c_include_path_ = os::GetEnv("C_INCLUDE_PATH");
   cplus_include_path_ = os::GetEnv("CPLUS_INCLUDE_PATH");
-  search_by_words_.clear();
+  search_by_text_.clear();
+  last_search_ = nullptr;
 }
 
 std::optional<std::vector<IncludeLine>> ReadIncludes(Disk& disk, const std::string& file,
@@ -301,38 +302,14 @@ bool IncludeScanner::ReadsTheSameHeaders(const std::string& source, std::string_
 
 namespace {
 
-// What of a command without quotes can change its search: the words that
-// begin with -i, -I, /i or /I and the value after one that stands alone,
-// with the syntax, the
-// source's directory (Harbour) or language (C). Every step of a project
-// shares its search: this key finds it without cutting the command up.
-bool SearchKeyOf(const std::string& source, std::string_view command, IncludeSyntax syntax,
-                 std::string& key) {
-  if (HasQuotes(command)) return false;
-  key.assign(1, syntax == IncludeSyntax::kC ? 'c' : 'h');
-  key += syntax == IncludeSyntax::kHarbour ? DirectoryPart(source)
-                                           : (ExtensionIs(source, ".c") ? "c" : "+");
-  bool after_option = false;
-  std::size_t at = 0;
-  while (at < command.size()) {
-    while (at < command.size() && IsBlank(command[at])) ++at;
-    const std::size_t start = at;
-    while (at < command.size() && !IsBlank(command[at])) ++at;
-    if (start == at) break;
-    const std::string_view word = command.substr(start, at - start);
-    const bool option = word.size() >= 2 && (word[0] == '-' || word[0] == '/') &&
-                        (word[1] == 'i' || word[1] == 'I');
-    if (option || after_option) {
-      key += '\1';
-      key += word;
-    }
-    // An option that stands alone takes the next word as its value.
-    after_option = option && (word.size() == 2 || word == "-isystem" || word == "-iquote" ||
-                              word == "-idirafter" ||
-                              std::find(std::begin(kOtherIOptions), std::end(kOtherIOptions),
-                                        word) != std::end(kOtherIOptions));
-  }
-  return true;
+// What of the source changes its search besides the command: the
+// directory of a Harbour source (searched first), the language of a C one
+// (gcc's C_INCLUDE_PATH or CPLUS_INCLUDE_PATH).
+std::string_view SearchPart(const std::string& source, IncludeSyntax syntax) {
+  if (syntax == IncludeSyntax::kHarbour) return DirectoryPart(source);
+  const bool c = source.size() >= 2 && source[source.size() - 2] == '.' &&
+                 (source.back() == 'c' || source.back() == 'C');
+  return c ? "c" : "+";
 }
 
 }  // namespace
@@ -340,12 +317,31 @@ bool SearchKeyOf(const std::string& source, std::string_view command, IncludeSyn
 const IncludeScanner::Search& IncludeScanner::SearchFor(const std::string& source,
                                                         std::string_view command,
                                                         IncludeSyntax syntax) {
-  std::string words_key;
-  const bool keyed = SearchKeyOf(source, command, syntax, words_key);
-  if (keyed) {
-    if (auto known = search_by_words_.find(words_key); known != search_by_words_.end()) {
-      return *known->second;
-    }
+  // Steps given the same include options one after another (as the plan
+  // shares them) find their search at once.
+  const std::string_view part = SearchPart(source, syntax);
+  if (last_search_ && syntax == last_search_->syntax && command == last_search_text_ &&
+      part == last_search_part_) {
+    return *last_search_;
+  }
+  const Search& search = FindSearch(source, command, syntax);
+  last_search_ = &search;
+  last_search_text_ = command;
+  last_search_part_ = part;
+  return search;
+}
+
+const IncludeScanner::Search& IncludeScanner::FindSearch(const std::string& source,
+                                                         std::string_view command,
+                                                         IncludeSyntax syntax) {
+  // Steps of one phase given the same include options in turn with those
+  // of another (a Harbour step's and a C step's) find theirs here.
+  std::string text_key(1, syntax == IncludeSyntax::kC ? 'c' : 'h');
+  text_key += SearchPart(source, syntax);
+  text_key += '\1';
+  text_key += command;
+  if (auto known = search_by_text_.find(text_key); known != search_by_text_.end()) {
+    return *known->second;
   }
   std::vector<SearchDirectory> dirs;
   if (syntax == IncludeSyntax::kHarbour) dirs.push_back({FileDirectory(source), false});
@@ -374,15 +370,18 @@ const IncludeScanner::Search& IncludeScanner::SearchFor(const std::string& sourc
       }
     };
     add_variable(cpath_, 1);
-    add_variable(ExtensionIs(source, ".c") ? c_include_path_ : cplus_include_path_, 2);
+    add_variable(SearchPart(source, syntax) == "c" ? c_include_path_ : cplus_include_path_, 2);
     std::stable_sort(dirs.begin(), dirs.end(),
                      [](const SearchDirectory& a, const SearchDirectory& b) { return a.rank < b.rank; });
   }
   std::string key(1, syntax == IncludeSyntax::kC ? 'c' : 'h');
   for (const SearchDirectory& dir : dirs) key += (dir.quoted_only ? "\1q" : "\1") + dir.path;
   auto [it, added] = searches_.try_emplace(key);
-  if (added) it->second = Search{syntax, std::move(dirs), static_cast<int>(searches_.size())};
-  if (keyed) search_by_words_.emplace(std::move(words_key), &it->second);
+  if (added) {
+    it->second = Search{syntax, std::move(dirs), static_cast<int>(searches_.size())};
+    searches_by_id_.push_back(&it->second);
+  }
+  search_by_text_.emplace(std::move(text_key), &it->second);
   return it->second;
 }
 
@@ -456,19 +455,11 @@ void FoldIn(std::uint64_t& digest, std::string_view text) {
 
 }  // namespace
 
-std::uint64_t IncludeScanner::ResolutionDigest(const std::string& source, std::string_view command,
-                                               IncludeSyntax syntax,
-                                               const std::vector<HeaderStamp>& read) {
-  std::uint64_t digest = 14695981039346656037ULL;
-  if (syntax == IncludeSyntax::kNone) return digest;
+int IncludeScanner::SearchId(const std::string& source, std::string_view command,
+                             IncludeSyntax syntax) {
+  if (syntax == IncludeSyntax::kNone) return 0;
   std::lock_guard<std::mutex> lock(mutex_);
-  const Search& search = SearchFor(source, command, syntax);
-  const std::string_view source_dir = DirectoryPart(source);
-  for (const HeaderStamp& header : read) {
-    const std::uint64_t of_header = HeaderProbeDigest(search, source_dir, header.path);
-    FoldIn(digest, std::string_view(reinterpret_cast<const char*>(&of_header), sizeof of_header));
-  }
-  return digest;
+  return SearchFor(source, command, syntax).id;
 }
 
 // The file was read as <dir>/<name> for some directory of the search (the
@@ -476,21 +467,16 @@ std::uint64_t IncludeScanner::ResolutionDigest(const std::string& source, std::s
 // whether <earlier dir>/<name> is there, for every directory before it. A
 // file found outside them all (a system header) may have been found under
 // any of its trailing names, after every directory of the search.
-std::uint64_t IncludeScanner::HeaderProbeDigest(const Search& search, std::string_view source_dir,
-                                                const std::string& header) {
-  // Looked up without building a key: a build asks for the same few
-  // headers of one search and directory thousands of times.
-  if (probe_digests_.size() < static_cast<std::size_t>(search.id)) probe_digests_.resize(search.id);
-  auto& of_search = probe_digests_[search.id - 1];
-  auto of_dir = of_search.find(source_dir);
-  if (of_dir == of_search.end()) of_dir = of_search.emplace(std::string(source_dir), ProbeDigests{}).first;
-  auto [it, added] = of_dir->second.try_emplace(header);
-  if (!added) return it->second;
+std::uint64_t IncludeScanner::ProbeDigest(int search_id, std::string_view source_dir,
+                                          const std::string& header) {
+  std::uint64_t digest = 14695981039346656037ULL;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (search_id <= 0 || static_cast<std::size_t>(search_id) > searches_by_id_.size()) return digest;
+  const Search& search = *searches_by_id_[search_id - 1];
   std::vector<std::string_view> dirs;
   dirs.reserve(search.dirs.size() + 1);
   if (search.syntax == IncludeSyntax::kC) dirs.push_back(source_dir);
   for (const SearchDirectory& dir : search.dirs) dirs.push_back(dir.path);
-  std::uint64_t digest = 14695981039346656037ULL;
   auto probe = [&](std::string_view dir, std::string_view name) {
     const std::string path = JoinPath(std::string(dir), std::string(name), unix_rules_);
     FoldIn(digest, path);
@@ -523,7 +509,6 @@ std::uint64_t IncludeScanner::HeaderProbeDigest(const Search& search, std::strin
       for (const std::string_view dir : dirs) probe(dir, name);
     }
   }
-  it->second = digest;
   return digest;
 }
 

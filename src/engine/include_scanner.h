@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -107,13 +106,18 @@ class IncludeScanner {
   bool ReadsTheSameHeaders(const std::string& source, std::string_view command,
                            IncludeSyntax syntax, const std::vector<IncludeLine>& lines,
                            const std::vector<HeaderStamp>& headers);
-  // A digest of what would hide the files the compiler read (`read`, its
-  // own list) if it were there: for each file and each directory of the
-  // search it could have been found in, whether the same name is there in
-  // any directory searched before that one. A file created earlier on the
+  // The search path a command gives its compiler for `source`, by a number
+  // that stays the same for the scanner's life (0 for kNone). Thread-safe.
+  int SearchId(const std::string& source, std::string_view command, IncludeSyntax syntax);
+  // What would hide `file`, read by the compile of a source in
+  // `source_dir` with that search, if it were there: for each directory of
+  // the search it could have been found in (the source's first, as "name"
+  // is looked for there), whether the same name is there in any directory
+  // searched before that one, as a digest. A file found outside them all
+  // (a system header) may have been found under any of its trailing names,
+  // after every directory of the search. A file created earlier on the
   // search path than the one read changes it. Thread-safe.
-  std::uint64_t ResolutionDigest(const std::string& source, std::string_view command,
-                                 IncludeSyntax syntax, const std::vector<HeaderStamp>& read);
+  std::uint64_t ProbeDigest(int search_id, std::string_view source_dir, const std::string& file);
 
  private:
   struct Search {
@@ -136,6 +140,8 @@ class IncludeScanner {
                       const std::vector<IncludeLine>& lines, OnHeader visit, OnUnknown unknown);
   const Search& SearchFor(const std::string& source, std::string_view command,
                           IncludeSyntax syntax);
+  const Search& FindSearch(const std::string& source, std::string_view command,
+                           IncludeSyntax syntax);
   // The file's stamp, taken once; nullopt when it is not there.
   const std::optional<os::FileStamp>& Stat(const std::string& path);
   const std::vector<IncludeLine>& IncludesOf(const std::string& path, IncludeSyntax syntax);
@@ -147,10 +153,6 @@ class IncludeScanner {
                        const IncludeLine& line);
   // The newest time among the header and all it includes.
   std::optional<os::TimeMs> NewestOf(const Search& search, const std::string& header);
-  // ResolutionDigest's part for one file read, once per search, source
-  // directory and file.
-  std::uint64_t HeaderProbeDigest(const Search& search, std::string_view source_dir,
-                                  const std::string& header);
 
   Disk& disk_;
   std::string harbour_include_;
@@ -158,19 +160,16 @@ class IncludeScanner {
   std::string include_variable_, cpath_, c_include_path_, cplus_include_path_;
   std::mutex mutex_;
   std::unordered_map<std::string, Search> searches_;  // by syntax and directories
-  std::unordered_map<std::string, const Search*> search_by_words_;  // by SearchKeyOf
+  std::vector<const Search*> searches_by_id_;          // by id less one
+  // By syntax, SearchPart and the text of the include options.
+  std::unordered_map<std::string, const Search*> search_by_text_;
+  // The search SearchFor found last, and what it was asked with.
+  const Search* last_search_ = nullptr;
+  std::string last_search_text_, last_search_part_;
   std::unordered_map<std::string, std::optional<os::FileStamp>> stamps_;  // by path
   std::unordered_map<std::string, std::vector<IncludeLine>> includes_;  // by syntax, path
   std::unordered_map<std::string, std::string> resolved_;
   std::unordered_map<std::string, std::optional<os::TimeMs>> newest_;  // by search, header
-  // HeaderProbeDigest's, by search (its id less one), source directory and
-  // file.
-  struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-  };
-  using ProbeDigests = std::unordered_map<std::string, std::uint64_t>;
-  std::vector<std::unordered_map<std::string, ProbeDigests, TextHash, std::equal_to<>>> probe_digests_;
   std::unordered_map<std::string, Visit> visits_;
   std::vector<std::string> stack_;
   int next_index_ = 0;

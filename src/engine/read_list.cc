@@ -26,7 +26,14 @@ std::size_t LineEndAt(std::string_view t, std::size_t i) {
 }  // namespace
 
 std::string GccReadListFile(const std::string& target) {
-  return std::string(DirectoryPart(target)) + ".tolvex_" + FileNameExt(target) + ".d";
+  // Built in one piece: a plan asks for one per C source.
+  constexpr std::string_view kPrefix = ".tolvex_", kSuffix = ".d";
+  const std::string_view dir = DirectoryPart(target);
+  const std::string_view name = std::string_view(target).substr(dir.size());
+  std::string list;
+  list.reserve(target.size() + kPrefix.size() + kSuffix.size());
+  list.append(dir).append(kPrefix).append(name).append(kSuffix);
+  return list;
 }
 
 // gcc escapes a blank or a tab (doubling the backslashes before it), '#'

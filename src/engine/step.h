@@ -80,6 +80,11 @@ struct Step {
   // make-mode build does not trust a target this build rewrote.
   bool logged = false;
   IncludeSyntax includes = IncludeSyntax::kNone;  // how the source's headers are read
+  // The words of the command that tell the compiler where headers are (the
+  // command without the step's own files), shared by the steps that have
+  // the same: make mode finds a step's search path from them, once for all
+  // those steps. Unset: the command's words serve.
+  std::shared_ptr<const std::string> include_options;
   // The build script has the step even when its target is up to date now.
   bool scripted_always = false;
   // The outputs are deleted before the tool runs, so that an old one cannot

@@ -22,6 +22,8 @@ constexpr os::TimeMs kSecond = 1000;
 constexpr os::TimeMs kHour = 3600 * kSecond;
 // A tenth into a second, so that whole-second times lie before the clock.
 constexpr os::TimeMs kStart = 1'700'000'000 * kSecond + 100;
+// An hour before the start, on a whole second, as the disk keeps times.
+constexpr os::TimeMs kHourOld = kStart - 100 - kHour;
 
 const std::string kLog = std::string("sub/") + kCommandLogName;
 
@@ -32,8 +34,8 @@ class FreshnessTest : public ::testing::Test {
   FreshnessTest() {
     disk.SetTime(kStart);
     disk.SetResolution(kSecond);
-    disk.Write("sub/a.c", "#include \"foo.h\"\nint a;\n", kStart - kHour);
-    disk.Write("inc/foo.h", "int foo;\n", kStart - kHour);
+    disk.Write("sub/a.c", "#include \"foo.h\"\nint a;\n", kHourOld);
+    disk.Write("inc/foo.h", "int foo;\n", kHourOld);
     NewRun();
   }
 
@@ -225,13 +227,10 @@ TEST_F(FreshnessTest, AListedHeaderStampedJustBeforeTheStartIsNotTrusted) {
   EXPECT_EQ(WhyNotCurrent(step), "sys/cfg.h changed");
 }
 
-// DISABLED: a fault of today's rules. At whole-second times a file saved in
-// the second its step starts, and saved again at the same size while the
-// tool runs, keeps one stamp throughout: it is logged as the tool read it,
-// and the next run takes the target for current. The allowance of one
-// clock tick (20 ms) covers neither that nor a file the scanner found or
-// the last list named (only one first listed now is checked against it).
-TEST_P(SavedWhileRunning, DISABLED_InTheSecondOfItsStartAtTheSameSizeIsCompiledAgain) {
+// At whole-second times a file saved in the second its step starts, and
+// saved again at the same size while the tool runs, keeps one stamp
+// throughout: the next run must compile it again all the same.
+TEST_P(SavedWhileRunning, InTheSecondOfItsStartAtTheSameSizeIsCompiledAgain) {
   Step step = Compile();
   if (!GetParam().listed) {
     step.read_list_file.clear();
@@ -247,6 +246,48 @@ TEST_P(SavedWhileRunning, DISABLED_InTheSecondOfItsStartAtTheSameSizeIsCompiledA
   EXPECT_TRUE(run->Record(step, Ended(), true));
   NewRun();
   EXPECT_NE(WhyNotCurrent(step), "current");
+}
+
+// A stamp on a whole second is trusted once it lies a coarse file system's
+// span (two seconds) before the step's start; within it, the next run
+// compiles again. The source and a listed header alike.
+TEST_F(FreshnessTest, AWholeSecondStampIsTrustedOnlyOutsideTheCoarseSpan) {
+  const struct {
+    const char* file;
+    os::TimeMs before_start;
+    const char* why;
+  } cases[] = {
+      {"sub/a.c", 3 * kSecond + 100, "current"},
+      {"sub/a.c", kSecond + 100, "sub/a.c changed"},
+      {"inc/foo.h", 3 * kSecond + 100, "current"},
+      {"inc/foo.h", kSecond + 100, "inc/foo.h changed"},
+      {"inc/foo.h", -(5 * kHour - 100), "current"},  // from a clock ahead
+  };
+  os::TimeMs start = kStart;
+  for (const auto& c : cases) {
+    disk.SetFileTime(c.file, start - c.before_start);
+    ASSERT_EQ(disk.StampNow(c.file)->time % kSecond, 0) << c.file;
+    Step step = Compile();
+    ASSERT_TRUE(Build(step)) << c.file;
+    NewRun();
+    EXPECT_EQ(WhyNotCurrent(step), c.why) << c.file << " " << c.before_start;
+    // The next case starts an hour later, with the file an hour old.
+    start += kHour;
+    disk.SetTime(start);
+    disk.SetFileTime(c.file, start - 100 - kHour);
+    NewRun();
+  }
+}
+
+// Where the file system keeps finer times (a stamp of the run has a part
+// finer than a second), a whole second is chance: the stamp is trusted.
+TEST_F(FreshnessTest, AWholeSecondStampIsTrustedWhereTimesAreFiner) {
+  disk.SetResolution(1);
+  disk.SetFileTime("sub/a.c", kStart - 100 - kSecond);
+  Step step = Compile();
+  ASSERT_TRUE(Build(step));
+  NewRun();
+  EXPECT_EQ(WhyNotCurrent(step), "current");
 }
 
 // Where the log's compaction or an entry's append cannot be written, the
@@ -311,7 +352,7 @@ class UsersHarbourList : public FreshnessTest,
                          public ::testing::WithParamInterface<HarbourListCase> {};
 
 TEST_P(UsersHarbourList, IsNeitherRemovedNorAskedFor) {
-  disk.Write("main.prg", "PROCEDURE Main()\nRETURN\n", kStart - kHour);
+  disk.Write("main.prg", "PROCEDURE Main()\nRETURN\n", kHourOld);
   if (GetParam().directory) {
     disk.MakeDirectory("main.d");
   } else {
@@ -346,8 +387,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, UsersHarbourList,
 // "obj/" and "./obj/" are one directory: a second lock of its file would
 // wait for this run itself.
 TEST_F(FreshnessTest, ADirectoryWrittenTwoWaysHasOneLogAndOneLock) {
-  disk.Write("x.c", "int x;\n", kStart - kHour);
-  disk.Write("y.c", "int y;\n", kStart - kHour);
+  disk.Write("x.c", "int x;\n", kHourOld);
+  disk.Write("y.c", "int y;\n", kHourOld);
   auto compile = [](const std::string& source, const std::string& target) {
     Step step = Compile();
     step.command = "cc -c -o" + target + " " + source;
@@ -392,7 +433,7 @@ TEST_F(FreshnessTest, ARunWaitsForAnotherInTheDirectoryAndReadsItsLog) {
 // A run looks at a header once however many sources include it, and a
 // current step's source is stamped, never read: the log has its lines.
 TEST_F(FreshnessTest, ARunReadsEachHeaderOnceAndNoCurrentSource) {
-  disk.Write("sub/b.c", "#include \"foo.h\"\n", kStart - kHour);
+  disk.Write("sub/b.c", "#include \"foo.h\"\n", kHourOld);
   Step a = Compile();
   a.read_list_file.clear();
   a.read_list_format = ReadListFormat::kNone;
@@ -464,7 +505,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "inc/foo.h is missing"},
         ReasonCase{"IncludeLineFindsAnotherFile",
                    [](FreshnessTest& t, Step&) {
-                     t.disk.Write("sub/foo.h", "int nearer;\n", kStart - kHour);
+                     t.disk.Write("sub/foo.h", "int nearer;\n", kHourOld);
                    },
                    "an include line now finds another file"},
         ReasonCase{"NoLogEntry", [](FreshnessTest& t, Step&) { t.disk.RemoveFile(kLog); },
@@ -526,7 +567,7 @@ void PrintTo(const RebuildCase& c, std::ostream* os) { *os << c.name; }
 class Rebuild : public FreshnessTest, public ::testing::WithParamInterface<RebuildCase> {};
 
 TEST_P(Rebuild, RunsExactlyTheStepsItConcerns) {
-  disk.Write("sub/b.c", "int b;\n", kStart - kHour);
+  disk.Write("sub/b.c", "int b;\n", kHourOld);
   auto scanned = [](const std::string& name) {
     Step step = Compile();
     step.command = "cc -c -Iinc -osub/" + name + ".o sub/" + name + ".c";
@@ -568,7 +609,7 @@ INSTANTIATE_TEST_SUITE_P(
         RebuildCase{"OnlyHeaderDeleted", [](FreshnessTest& t) { t.disk.RemoveFile("inc/foo.h"); },
                     {"sub/a.o"}},
         RebuildCase{"HeaderNowFoundEarlierInTheSearch",
-                    [](FreshnessTest& t) { t.disk.Write("sub/foo.h", "", kStart - kHour); },
+                    [](FreshnessTest& t) { t.disk.Write("sub/foo.h", "", kHourOld); },
                     {"sub/a.o"}},
         RebuildCase{"TargetWrittenByAnother",
                     [](FreshnessTest& t) { t.disk.Write("sub/a.o", "a user's copy"); },
